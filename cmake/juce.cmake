@@ -27,6 +27,8 @@ if(WIN32)
     foreach(p ${JUCE_PATCHES})
         file(SHA256 ${p} h)
         string(APPEND patch_stamp "${h}\n")
+        # An edited patch configures the build again, which applies it afresh.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${p})
     endforeach()
     set(stamp_file ${JUCE_PATCHED_DIR}/.patches)
     set(old_stamp "")
