@@ -54,18 +54,32 @@ void* getFunc(const char* name)
     return hostModelFunction(name);
 }
 
-// The host's peak-building action (40047) with a progress window, which runs the message loop
-// while it works: whatever arrives meanwhile is dispatched inside the action.
-void buildPeaksWithProgressWindow(int command, int pumpMs)
+// The host's peak-building action (40047), as the scenario schedules each call: with a progress
+// window, which runs the message loop while it works, so that whatever arrives meanwhile is
+// dispatched inside the action; or busy, with the main thread not running the loop at all.
+void buildPeaks(int command, const Scenario& scenario)
 {
     constexpr int buildMissingPeaks = 40047;
     if (command != buildMissingPeaks)
         return;
-    // Printed before the first message is dispatched, so that a test can send a request that
+    static size_t calls = 0;
+    const size_t call = calls++;
+    const int ms = call < scenario.peakActionScheduleMs.size() ? scenario.peakActionScheduleMs[call]
+                                                               : scenario.peakActionPumpsMs;
+    // Each line is printed before the action's work, so that a test can send a request that
     // arrives while the action is still running.
+    if (ms < 0)
+    {
+        std::printf("busy\n");
+        std::fflush(stdout);
+        Sleep(static_cast<DWORD>(-ms));
+        return;
+    }
+    if (ms == 0)
+        return;
     std::printf("pumping messages\n");
     std::fflush(stdout);
-    pumpMessages(pumpMs);
+    pumpMessages(ms);
     std::printf("pumped messages\n");
     std::fflush(stdout);
 }
@@ -142,9 +156,7 @@ int main(int argc, char** argv)
     HostModel& project = hostModel();
     project = std::move(scenario.project);
     project.readFileLength = wavFileLength;
-    if (const int pumpMs = scenario.peakActionPumpsMs; pumpMs > 0)
-        project.runAction = [pumpMs](int command)
-        { buildPeaksWithProgressWindow(command, pumpMs); };
+    project.runAction = [&scenario](int command) { buildPeaks(command, scenario); };
 
     std::vector<MemorySample> memory{sampleMemory()};
     const LoadedExtensions loaded =

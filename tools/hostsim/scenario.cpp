@@ -27,6 +27,9 @@ ScenarioRead readScenario(const juce::File& file)
     scenario.getFuncNull = static_cast<bool>(root.getProperty("get_func_null", false));
     scenario.recordDispatch = static_cast<bool>(root.getProperty("record_dispatch", false));
     scenario.peakActionPumpsMs = static_cast<int>(root.getProperty("peak_action_pumps_ms", 0));
+    if (auto* schedule = root["peak_action_schedule_ms"].getArray())
+        for (auto& ms : *schedule)
+            scenario.peakActionScheduleMs.push_back(static_cast<int>(ms));
     if (auto* calls = root["entry_calls"].getArray())
     {
         scenario.entryCalls.clear();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 // What the host simulator is asked to play: the host's side of the plug-in record, what it does
 // with the extension, and the project it starts with.
@@ -20,8 +21,11 @@ struct Scenario
     juce::StringArray entryCalls = {"load"};
     // Whether the state lists the time of every message dispatched, not only a summary.
     bool recordDispatch = false;
-    // How long the peak-building action runs the message loop; 0 for an action that returns at
-    // once.
+    // What each call of the peak-building action does, in order, in milliseconds: a positive
+    // value runs the message loop that long (a progress window), a negative one keeps the main
+    // thread busy that long without running it, 0 returns at once. Calls past the end of the
+    // schedule run the message loop for peakActionPumpsMs (0: return at once).
+    std::vector<int> peakActionScheduleMs;
     int peakActionPumpsMs = 0;
     HostModel project;
 };
