@@ -8,6 +8,9 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <windows.h>
+// after windows.h
+#include <aclapi.h>
 
 namespace
 {
@@ -231,6 +234,170 @@ TEST(LinkEdges, RequestsArrivingWhileTheHostPumpsWaitTheirTurn)
     EXPECT_EQ(items[1]["takes"][0]["name"].toString(), "second");
     EXPECT_EQ(static_cast<double>(items[1]["position"]), 10.0);
     EXPECT_EQ(juce::JSON::toString(host.state()["nested_host_calls"], true), "[]");
+}
+
+TEST(LinkEdges, ABusyHostThenAPumpingOneKeepsArrivalOrder)
+{
+    // The first spot's peak action keeps the main thread busy while two more spots arrive; the
+    // second's runs the message loop while a fourth arrives, which must still wait for the third.
+    logFile().deleteFile();
+    HostRun host(R"({"tracks": [{"selected": true}], "sources": {"C:\\a.wav": 1.0},
+                     "peak_action_schedule_ms": [-1500, 1500, 0, 0]})");
+    ASSERT_TRUE(host.waitForOutput("entry 1"));
+    PipeClient peer;
+    ASSERT_TRUE(openPipe(peer, 5000));
+    auto spot = [&](const char* name)
+    {
+        const juce::MemoryBlock bytes = frame(encodeSpotCommand({"C:\\a.wav", name}));
+        return writeBytes(peer, bytes.getData(), bytes.getSize());
+    };
+    ASSERT_TRUE(spot("zero"));
+    ASSERT_TRUE(host.waitForOutput("busy"));
+    ASSERT_TRUE(spot("one"));
+    ASSERT_TRUE(spot("two"));
+    ASSERT_TRUE(host.waitForOutput("pumping messages"));
+    ASSERT_TRUE(spot("three"));
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto reply = readFrame(peer, 10000);
+        EXPECT_EQ(reply ? toHex(*reply) : "<no reply>", spotDoneReply) << "reply " << i;
+    }
+    closePipe(peer);
+    ASSERT_EQ(host.stop(), 0);
+
+    juce::StringArray names;
+    const juce::var items = host.state()["tracks"][0]["items"];
+    for (int i = 0; i < items.size(); ++i)
+        names.add(items[i]["takes"][0]["name"].toString());
+    EXPECT_EQ(names.joinIntoString(" "), "zero one two three");
+    EXPECT_EQ(juce::JSON::toString(host.state()["nested_host_calls"], true), "[]");
+}
+
+TEST(LinkEdges, APeerThatWritesAndLeavesAsThePipeAppearsIsServed)
+{
+    // A peer that opens the pipe the moment it exists, writes a spot and leaves without waiting
+    // for the reply: often before the link first listens.
+    logFile().deleteFile();
+    std::atomic<bool> written{false};
+    std::atomic<bool> giveUp{false};
+    std::thread early(
+        [&]
+        {
+            const juce::MemoryBlock bytes = frame(encodeSpotCommand({"C:\\a.wav", "early"}));
+            while (!giveUp)
+            {
+                PipeClient peer;
+                if (openPipe(peer, 0))
+                {
+                    written = writeBytes(peer, bytes.getData(), bytes.getSize());
+                    return;
+                }
+            }
+        });
+    HostRun host(R"({"tracks": [{"selected": true}], "sources": {"C:\\a.wav": 1.0}})");
+    const bool loaded = host.waitForOutput("entry 1");
+    for (int i = 0; i < 200 && !written; ++i)
+        juce::Thread::sleep(10);
+    giveUp = true;
+    early.join();
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(written);
+
+    // A later peer is served after it, and the early spot was placed.
+    PipeClient later;
+    ASSERT_TRUE(openPipe(later, 5000)) << "error " << later.lastError;
+    const auto reply = request(later, fromHex("0803"), 5000);
+    EXPECT_EQ(reply ? toHex(*reply) : "<no reply>", versionReply);
+    closePipe(later);
+    ASSERT_EQ(host.stop(), 0);
+    const juce::var items = host.state()["tracks"][0]["items"];
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]["takes"][0]["name"].toString(), "early");
+}
+
+TEST(LinkEdges, APeerThatPipelinesLargeMessagesIsServedWithoutATimeOut)
+{
+    // Replies and requests each larger than the pipe's 4096-byte buffer: the reply to the first
+    // request is being written while the peer, not yet reading, writes the second.
+    logFile().deleteFile();
+    HostRun host(R"({"project_path": ")" + juce::String::repeatedString("p", 5000) + "\"}");
+    ASSERT_TRUE(host.waitForOutput("entry 1"));
+    PipeClient peer;
+    ASSERT_TRUE(openPipe(peer, 5000));
+    const juce::MemoryBlock first = frame(fromHex("0804"));
+    ASSERT_TRUE(writeBytes(peer, first.getData(), first.getSize()));
+    ASSERT_TRUE(bytesArriveWithin(peer, 5000));
+
+    // A version request padded with an undeclared field to 20000 bytes.
+    juce::MemoryBlock second = fromHex("0803 12 9A9C01");
+    second.setSize(20000, true);
+    EXPECT_TRUE(writeBytes(peer, frame(second).getData(), frame(second).getSize(), 5000))
+        << "error " << peer.lastError;
+    const auto path = readFrame(peer, 5000);
+    const auto version = readFrame(peer, 5000);
+    ASSERT_TRUE(path.has_value()) << "error " << peer.lastError;
+    EXPECT_EQ(path->getSize(), 4105u);
+    EXPECT_EQ(version ? toHex(*version) : "<no reply>", versionReply);
+    closePipe(peer);
+    EXPECT_EQ(host.stop(), 0);
+}
+
+// The SID of the user this process runs as.
+std::vector<char> processUserSid()
+{
+    HANDLE token = nullptr;
+    std::vector<char> user(512);
+    DWORD size = 0;
+    const bool ok =
+        OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
+        GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
+    if (token != nullptr)
+        CloseHandle(token);
+    if (!ok)
+        return {};
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    const char* bytes = static_cast<const char*>(sid);
+    return std::vector<char>(bytes, bytes + GetLengthSid(sid));
+}
+
+std::vector<char> systemSid()
+{
+    std::vector<char> sid(SECURITY_MAX_SID_SIZE);
+    DWORD size = static_cast<DWORD>(sid.size());
+    if (!CreateWellKnownSid(WinLocalSystemSid, nullptr, sid.data(), &size))
+        return {};
+    sid.resize(size);
+    return sid;
+}
+
+TEST_F(Link, OnlyTheHostsUserAndSystemMayOpenThePipe)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    ASSERT_EQ(GetSecurityInfo(static_cast<HANDLE>(peer.handle), SE_KERNEL_OBJECT,
+                              DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                              &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(dacl, nullptr) << "a null DACL lets everyone in";
+    std::vector<std::vector<char>> allowed;
+    bool onlyAllowEntries = true;
+    for (DWORD i = 0; i < dacl->AceCount; ++i)
+    {
+        void* entry = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &entry));
+        const auto* header = static_cast<ACE_HEADER*>(entry);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE)
+        {
+            onlyAllowEntries = false;
+            continue;
+        }
+        const PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(entry)->SidStart;
+        const char* bytes = static_cast<const char*>(sid);
+        allowed.emplace_back(bytes, bytes + GetLengthSid(sid));
+    }
+    LocalFree(descriptor);
+    EXPECT_TRUE(onlyAllowEntries);
+    EXPECT_EQ(allowed, (std::vector<std::vector<char>>{processUserSid(), systemSid()}));
 }
 
 TEST(LinkEdges, APeerNeverReadsAReplyItDidNotAskFor)

@@ -133,6 +133,23 @@ bool nothingArrivesWithin(PipeClient& client, int ms)
     return !readBytes(client, &oneByte, 1, ms);
 }
 
+bool bytesArriveWithin(PipeClient& client, int ms)
+{
+    const juce::uint32 end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms);
+    for (;;)
+    {
+        DWORD waiting = 0;
+        if (client.handle == nullptr ||
+            !PeekNamedPipe(native(client), nullptr, 0, nullptr, &waiting, nullptr))
+            return false;
+        if (waiting > 0)
+            return true;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        juce::Thread::sleep(1);
+    }
+}
+
 juce::MemoryBlock frameHeader(juce::uint32 magic, juce::int32 length)
 {
     juce::MemoryBlock header(8);

@@ -35,6 +35,9 @@ bool readBytes(PipeClient& client, void* data, size_t size, int timeoutMs);
 // True when no byte arrives within ms (the pipe stays open).
 bool nothingArrivesWithin(PipeClient& client, int ms);
 
+// True once some bytes are waiting to be read, without reading them; false after ms.
+bool bytesArriveWithin(PipeClient& client, int ms);
+
 juce::MemoryBlock frame(const juce::MemoryBlock& payload);
 juce::MemoryBlock frameHeader(juce::uint32 magic, juce::int32 length);
 
