@@ -118,14 +118,19 @@ int main(int argc, char** argv)
     juce::String latency, ratios, mainThread, memory;
     for (const Request& request : requests)
     {
-        Figures extension, baseline;
+        Figures extension, baseline, logged;
+        // A spot writes one line to the diagnostic log, so its floor is a raw server that does
+        // the same; the other requests write nothing.
+        const bool spot = juce::String(request.name) == "SPOT_COMMAND";
+        const int servers = spot ? 3 : 2;
         double pipelinedDispatchMs = 0.0;
-        // Rounds alternate which server goes first, so that a drift of the machine's speed
-        // during the run does not favour one of them.
+        // Rounds rotate which server goes first, so that a drift of the machine's speed during
+        // the run does not favour one of them.
         for (int round = 0; round < rounds; ++round)
-            for (int turn = 0; turn < 2; ++turn)
+            for (int turn = 0; turn < servers; ++turn)
             {
-                if ((turn == 0) == (round % 2 == 0))
+                const int server = (turn + round) % servers;
+                if (server == 0)
                 {
                     HostRun host(scenario);
                     PipeClient peer;
@@ -138,10 +143,10 @@ int main(int argc, char** argv)
                     }
                     closePipe(peer);
                     host.stop(60000);
-                    // Under a pipelined load JUCE hands several queued deliveries to one
-                    // dispatch, so the cost per request is taken from the one-at-a-time round
-                    // trips: after the connection announcement and the warm-up, one dispatch
-                    // per request.
+                    // Under a pipelined load several requests may be handled in one dispatch,
+                    // so the cost per request is taken from the one-at-a-time round trips:
+                    // after the connection announcement and the warm-up, one dispatch per
+                    // request.
                     const auto& times = *host.state()["dispatch"]["times_ms"].getArray();
                     for (int i = 1 + 200; i < juce::jmin(times.size(), 1 + 200 + roundTrips); ++i)
                         extension.dispatchUs.push_back(1000.0 * static_cast<double>(times[i]));
@@ -151,11 +156,15 @@ int main(int argc, char** argv)
                 }
                 else
                 {
-                    HostRun echo(artifactDirectory().getChildFile("echo_server.exe"), "");
+                    const juce::File log = out.getChildFile("echo-server-log.txt");
+                    log.deleteFile();
+                    HostRun echo(artifactDirectory().getChildFile("echo_server.exe"),
+                                 server == 2 ? "--log \"" + log.getFullPathName() + "\"" : "");
                     PipeClient peer;
                     if (!echo.waitForOutput("ready") ||
                         !openPipe(peer, 5000, L"\\\\.\\pipe\\vantorel_echo") ||
-                        !measure(peer, request.payload, roundTrips, pipelined, baseline))
+                        !measure(peer, request.payload, roundTrips, pipelined,
+                                 server == 2 ? logged : baseline))
                     {
                         std::fprintf(stderr, "bench: the echo server did not answer %s\n",
                                      request.name);
@@ -176,20 +185,32 @@ int main(int argc, char** argv)
                 .replaceWithText(lines.joinIntoString("\n") + "\n");
         }
 
-        for (auto* figures : {&extension, &baseline})
+        for (auto* figures : {&extension, &baseline, &logged})
         {
             const auto& v = figures->latencyUs;
-            latency << row({request.name, figures == &extension ? "extension" : "raw pipe",
+            if (v.empty())
+                continue;
+            latency << row({request.name,
+                            figures == &extension  ? "extension"
+                            : figures == &baseline ? "raw pipe"
+                                                   : "raw pipe + log",
                             fixed(*std::min_element(v.begin(), v.end())), fixed(percentile(v, 0.5)),
                             fixed(percentile(v, 0.99)),
                             fixed(*std::max_element(v.begin(), v.end())),
                             juce::String(juce::roundToInt(figures->requestsPerSecond))});
         }
-        ratios << row(
-            {request.name,
-             fixed(percentile(extension.latencyUs, 0.5) / percentile(baseline.latencyUs, 0.5), 2),
-             fixed(percentile(extension.latencyUs, 0.99) / percentile(baseline.latencyUs, 0.99), 2),
-             fixed(extension.requestsPerSecond / baseline.requestsPerSecond, 2)});
+        const auto ratio = [&](const juce::String& name, const Figures& floor)
+        {
+            ratios << row(
+                {name,
+                 fixed(percentile(extension.latencyUs, 0.5) / percentile(floor.latencyUs, 0.5), 2),
+                 fixed(percentile(extension.latencyUs, 0.99) / percentile(floor.latencyUs, 0.99),
+                       2),
+                 fixed(extension.requestsPerSecond / floor.requestsPerSecond, 2)});
+        };
+        ratio(request.name, baseline);
+        if (spot)
+            ratio(juce::String(request.name) + " against raw pipe + log", logged);
         mainThread << row({request.name, fixed(percentile(extension.dispatchUs, 0.5)),
                            fixed(percentile(extension.dispatchUs, 0.99)),
                            fixed(percentile(extension.dispatchUs, 1.0)),
@@ -203,13 +224,14 @@ int main(int argc, char** argv)
 
     juce::String report;
     report
-        << rounds << " rounds per server, alternating. Round trip on one connection: " << roundTrips
+        << rounds << " rounds per server, in rotation. Round trip on one connection: " << roundTrips
         << " requests a round after 200 warm-up ones; throughput: " << pipelined
         << " requests a round, sent 32 at a time. Microseconds.\n\n"
         << row({"request", "server", "min", "p50", "p99", "max", "requests/s"})
         << row({"---", "---", "---:", "---:", "---:", "---:", "---:"}) << latency
         << "\nExtension / raw pipe, pair by pair (1: as fast as the bare transport; latency above "
-           "1 and throughput below 1 are the extension's own cost):\n\n"
+           "1 and throughput below 1 are the extension's own cost). A spot also writes one log "
+           "line, so it is compared with a raw pipe that does the same too:\n\n"
         << row({"request", "p50 latency", "p99 latency", "throughput"})
         << row({"---", "---:", "---:", "---:"}) << ratios
         << "\nHost main thread per request (hostsim times each dispatch), microseconds; one at a "

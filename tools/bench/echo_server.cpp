@@ -1,8 +1,13 @@
 // The benchmark's baseline: the least a server of this kind can do. One pipe instance in the
 // extension's frame format; a reader thread posts each frame to a window's message loop on the
-// main thread, which writes it straight back.
+// main thread, which writes it straight back. With --log FILE it first writes one line per frame
+// through JUCE's file logger (the file opened, appended to and closed), as the extension's
+// diagnostic log does for a spot: that is the floor of a spot.
+#include <juce_core/juce_core.h>
+
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +17,7 @@ namespace
 {
 constexpr UINT frameMessage = WM_APP + 1;
 HANDLE pipe = INVALID_HANDLE_VALUE;
+std::unique_ptr<juce::FileLogger> logger;
 
 // One overlapped transfer waited for in full; false when the peer has gone.
 bool transfer(bool reading, void* data, DWORD size)
@@ -67,6 +73,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l)
     if (message == frameMessage)
     {
         auto* frame = reinterpret_cast<std::vector<char>*>(l);
+        if (logger != nullptr)
+            logger->logMessage("Selection In:0.000000 Out:0.000000");
         transfer(false, frame->data(), static_cast<DWORD>(frame->size()));
         delete frame;
         return 0;
@@ -82,6 +90,9 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; i += 2)
         if (std::strcmp(argv[i], "--stop-file") == 0)
             stopFile = argv[i + 1];
+        else if (std::strcmp(argv[i], "--log") == 0)
+            logger = std::make_unique<juce::FileLogger>(
+                juce::File::getCurrentWorkingDirectory().getChildFile(argv[i + 1]), "");
 
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = windowProc;
