@@ -8,6 +8,7 @@
     REQUIRED(AddMediaItemToTrack, MediaItem*, (MediaTrack * track))                                \
     REQUIRED(AddTakeToMediaItem, MediaItem_Take*, (MediaItem * item))                              \
     REQUIRED(CountTracks, int, (ReaProject * project))                                             \
+    OPTIONAL(file_exists, bool, (const char* path))                                                \
     REQUIRED(GetCursorPosition, double, ())                                                        \
     REQUIRED(GetMediaItemTake_Source, PCM_source*, (MediaItem_Take * take))                        \
     REQUIRED(GetMediaSourceLength, double, (PCM_source * source, bool* lengthIsQNOut))             \
@@ -34,6 +35,8 @@
     REQUIRED(SetMediaItemTake_Source, bool, (MediaItem_Take * take, PCM_source * source))          \
     REQUIRED(SetMediaItemTakeInfo_Value, bool,                                                     \
              (MediaItem_Take * take, const char* key, double value))                               \
+    OPTIONAL(TimeMap2_QNToTime, double, (ReaProject * project, double quarterNotes))               \
+    OPTIONAL(TimeMap2_timeToQN, double, (ReaProject * project, double time))                       \
     OPTIONAL(Undo_BeginBlock2, void, (ReaProject * project))                                       \
     OPTIONAL(Undo_EndBlock2, void,                                                                 \
              (ReaProject * project, const char* description, int extraFlags))                      \

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         resetHostModel(); // a fresh project each time, so that it does not grow
         HostModel& host = hostModel();
         host.addTrack(true);
-        host.fileLengths[benchSpotPath] = 10.0;
+        host.files[benchSpotPath] = {10.0};
         host.projectPath = "C:\\Projects\\Bench\\bench session.rpp";
         const RequestOutcome outcome = dispatchRequest(payload);
         replied += outcome.reply != nullptr ? outcome.reply->getSize() : 0;

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HostModel& host = hostModel();
     host.addTrack(false);
     host.addTrack(true);
-    host.fileLengths["C:\\a.wav"] = 10.0;
+    host.files["C:\\a.wav"] = {10.0};
     host.cursor = 10.0;
     host.selectionStart = 8.0;
     host.selectionEnd = 12.0;
@@ -67,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     require(host.unattachedSourceCount() == 0, "every source created is attached or released");
     require(host.uiRefreshDepth == 0, "every refresh prevention is undone");
     require(host.undoBlockDepth == 0, "every undo block is ended");
+    require(host.hostErrors.empty(), "the host is used only as it allows");
     juce::Logger::setCurrentLogger(nullptr);
     return 0;
 }

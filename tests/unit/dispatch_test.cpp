@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         host.addTrack(true);
-        host.fileLengths["C:\\a.wav"] = 10.0;
+        host.files["C:\\a.wav"] = {10.0};
         host.projectPath = "C:\\proj\\song.rpp";
     }
 };

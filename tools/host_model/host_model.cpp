@@ -36,12 +36,31 @@ int HostModel::itemCount() const
 
 int HostModel::unattachedSourceCount() const
 {
-    int attached = 0;
+    int unattached = 0;
+    for (auto& source : sources)
+        unattached += !source->destroyed && !sourceInUse(source.get()) ? 1 : 0;
+    return unattached;
+}
+
+bool HostModel::sourceInUse(const Source* source) const
+{
     for (auto& track : tracks)
         for (auto& item : track->items)
             for (auto& take : item->takes)
-                attached += take->source != nullptr ? 1 : 0;
-    return static_cast<int>(sources.size()) - attached - destroyedSourceCount();
+                if (take->source == source)
+                    return true;
+    return false;
+}
+
+std::optional<HostModel::SourceFile> HostModel::findFile(const std::string& path) const
+{
+    const auto given = files.find(path);
+    if (given != files.end())
+        return given->second;
+    const double length = readFileLength ? readFileLength(path) : -1.0;
+    if (length < 0.0)
+        return std::nullopt;
+    return SourceFile{length, false};
 }
 
 int HostModel::destroyedSourceCount() const

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,10 +16,17 @@
 // own in the host API table or its GetFunc.
 struct HostModel
 {
+    // What the host finds at a path: a length, in seconds or (for a beat-based source, such as
+    // MIDI) in quarter notes.
+    struct SourceFile
+    {
+        double length = 0.0;
+        bool quarterNotes = false;
+    };
     struct Source
     {
         std::string path;
-        double length = 0.0;
+        SourceFile file;
         bool destroyed = false;
     };
     struct Take
@@ -45,7 +53,12 @@ struct HostModel
     double selectionStart = 0.0, selectionEnd = 0.0;
     double loopStart = 0.0, loopEnd = 0.0;
     std::string projectPath;
-    std::map<std::string, double> fileLengths; // paths that give a source, with their lengths
+    double tempo = 120.0;                    // beats per minute, constant over the whole project
+    std::map<std::string, SourceFile> files; // paths that give a source
+    // A host may make an offline source, of length 0, for a path that names no file.
+    bool offlineSourcesForMissingFiles = false;
+    // Whether SetMediaItemTake_Source refuses every take and source.
+    bool takeSourcesRefused = false;
     std::vector<std::unique_ptr<Source>> sources;
     std::vector<std::pair<int, int>> commands; // actions run, with their flags
 
@@ -67,11 +80,15 @@ struct HostModel
     // was still running, as "Inner in Outer".
     std::vector<std::string> calls;
     std::vector<std::string> nestedCalls;
+    // Uses the host forbids (a crash or a use after free in the real host), which the model
+    // records and otherwise ignores; empty while the extension uses the host correctly.
+    std::vector<std::string> hostErrors;
 
     // What an action does beyond being recorded (the host's own actions run here); nothing by
     // default.
     std::function<void(int command)> runAction;
-    // The length of a file not in fileLengths, or a negative value when it gives no source.
+    // The length in seconds of a file not in files, or a negative value when it gives no
+    // source.
     std::function<double(const std::string& path)> readFileLength;
 
     Track& addTrack(bool selected);
@@ -81,6 +98,10 @@ struct HostModel
     // Sources neither attached to a take nor destroyed.
     int unattachedSourceCount() const;
     int destroyedSourceCount() const;
+    // Whether a take of the project plays the source.
+    bool sourceInUse(const Source* source) const;
+    // The file at path as the host finds it, if it finds one.
+    std::optional<SourceFile> findFile(const std::string& path) const;
 
     // Host calls currently running, innermost last.
     std::vector<const char*> runningCalls;

@@ -93,12 +93,20 @@ PCM_source* modelGetMediaItemTake_Source(MediaItem_Take* take)
     return take == nullptr ? nullptr : as<PCM_source>(as<HostModel::Take>(take)->source);
 }
 
+bool modelfile_exists(const char* path)
+{
+    const Call call("file_exists", path);
+    return path != nullptr && hostModel().findFile(path).has_value();
+}
+
 double modelGetMediaSourceLength(PCM_source* source, bool* lengthIsQN)
 {
     const Call call("GetMediaSourceLength", source, lengthIsQN);
+    const HostModel::SourceFile file =
+        source == nullptr ? HostModel::SourceFile{} : as<HostModel::Source>(source)->file;
     if (lengthIsQN != nullptr)
-        *lengthIsQN = false;
-    return source == nullptr ? 0.0 : as<HostModel::Source>(source)->length;
+        *lengthIsQN = file.quarterNotes;
+    return file.length;
 }
 
 void modelGetProjectPath(char* buffer, int size)
@@ -222,24 +230,30 @@ PCM_source* modelPCM_Source_CreateFromFile(const char* path)
     HostModel& model = hostModel();
     if (path == nullptr)
         return nullptr;
-    double length = -1.0;
-    const auto given = model.fileLengths.find(path);
-    if (given != model.fileLengths.end())
-        length = given->second;
-    else if (model.readFileLength)
-        length = model.readFileLength(path);
-    if (length < 0.0)
+    std::optional<HostModel::SourceFile> file = model.findFile(path);
+    if (!file && model.offlineSourcesForMissingFiles)
+        file = HostModel::SourceFile{};
+    if (!file)
         return nullptr;
-    model.sources.push_back(std::make_unique<HostModel::Source>(HostModel::Source{path, length}));
+    model.sources.push_back(std::make_unique<HostModel::Source>(HostModel::Source{path, *file}));
     return as<PCM_source>(model.sources.back().get());
 }
 
 void modelPCM_Source_Destroy(PCM_source* source)
 {
-    // Only for a source no take refers to; the host frees it, the model marks it.
+    // Frees the source: the host leaves a take that still plays it pointing at freed memory, and
+    // a second destroy frees it twice. The model records either and frees nothing.
     const Call call("PCM_Source_Destroy", source);
-    if (source != nullptr)
-        as<HostModel::Source>(source)->destroyed = true;
+    HostModel& model = hostModel();
+    auto* s = as<HostModel::Source>(source);
+    if (s == nullptr)
+        return;
+    if (s->destroyed)
+        model.hostErrors.push_back("PCM_Source_Destroy of a destroyed source: " + s->path);
+    else if (model.sourceInUse(s))
+        model.hostErrors.push_back("PCM_Source_Destroy of a source a take plays: " + s->path);
+    else
+        s->destroyed = true;
 }
 
 void modelPreventUIRefresh(int count)
@@ -291,8 +305,9 @@ bool modelSetMediaItemPosition(MediaItem* item, double position, bool refresh)
 
 bool modelSetMediaItemTake_Source(MediaItem_Take* take, PCM_source* source)
 {
+    // The take plays the source from now on; the source it played before is not destroyed.
     const Call call("SetMediaItemTake_Source", take, source);
-    if (take == nullptr)
+    if (take == nullptr || source == nullptr || hostModel().takeSourcesRefused)
         return false;
     as<HostModel::Take>(take)->source = as<HostModel::Source>(source);
     return true;
@@ -305,6 +320,19 @@ bool modelSetMediaItemTakeInfo_Value(MediaItem_Take* take, const char* key, doub
         return false;
     as<HostModel::Take>(take)->startOffset = value;
     return true;
+}
+
+// A constant tempo: the time map is a straight line through 0.
+double modelTimeMap2_QNToTime(ReaProject* project, double quarterNotes)
+{
+    const Call call("TimeMap2_QNToTime", project, quarterNotes);
+    return quarterNotes * 60.0 / hostModel().tempo;
+}
+
+double modelTimeMap2_timeToQN(ReaProject* project, double time)
+{
+    const Call call("TimeMap2_timeToQN", project, time);
+    return time * hostModel().tempo / 60.0;
 }
 
 void modelUndo_BeginBlock2(ReaProject* project)

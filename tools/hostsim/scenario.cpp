@@ -52,9 +52,21 @@ ScenarioRead readScenario(const juce::File& file)
         project.selectionEnd = static_cast<double>((*range)[1]);
     }
     project.projectPath = utf8(root.getProperty("project_path", ""));
+    if (isNumber(root["tempo"]))
+        project.tempo = static_cast<double>(root["tempo"]);
+    project.offlineSourcesForMissingFiles =
+        static_cast<bool>(root.getProperty("offline_sources_for_missing_files", false));
+    project.takeSourcesRefused = static_cast<bool>(root.getProperty("take_sources_refused", false));
+    // Each source is a length in seconds, or {"length": N, "quarter_notes": true} for a
+    // beat-based one.
     if (auto* sources = root["sources"].getDynamicObject())
         for (auto& entry : sources->getProperties())
-            project.fileLengths[entry.name.toString().toStdString()] =
-                static_cast<double>(entry.value);
+        {
+            const juce::var& v = entry.value;
+            project.files[entry.name.toString().toStdString()] =
+                v.isObject() ? HostModel::SourceFile{static_cast<double>(v["length"]),
+                                                     static_cast<bool>(v["quarter_notes"])}
+                             : HostModel::SourceFile{static_cast<double>(v)};
+        }
     return {std::move(scenario), {}};
 }

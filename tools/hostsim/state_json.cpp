@@ -84,9 +84,11 @@ juce::String stateJson(const HostModel& project, const std::vector<int>& entryRe
                    ", \"items\": [" + items.joinIntoString(", ") + "]}");
     }
 
-    juce::StringArray nestedCalls;
+    juce::StringArray nestedCalls, hostErrors;
     for (auto& call : project.nestedCalls)
         nestedCalls.add(jsonString(call));
+    for (auto& error : project.hostErrors)
+        hostErrors.add(jsonString(error));
 
     juce::StringArray undoPoints;
     for (auto& point : project.undoPoints)
@@ -104,7 +106,8 @@ juce::String stateJson(const HostModel& project, const std::vector<int>& entryRe
            number(project.selectionStart) + ", " + number(project.selectionEnd) + "],\n" +
            "  \"tracks\": [" + tracks.joinIntoString(",\n    ") + "],\n" + "  \"commands\": [" +
            commands.joinIntoString(", ") + "],\n" + "  \"nested_host_calls\": [" +
-           nestedCalls.joinIntoString(", ") + "],\n" +
+           nestedCalls.joinIntoString(", ") + "],\n" + "  \"host_errors\": [" +
+           hostErrors.joinIntoString(", ") + "],\n" +
            "  \"sources_created\": " + juce::String(static_cast<int>(project.sources.size())) +
            ",\n" + "  \"sources_unattached\": " + juce::String(project.unattachedSourceCount()) +
            ",\n" + "  \"sources_destroyed\": " + juce::String(project.destroyedSourceCount()) +
