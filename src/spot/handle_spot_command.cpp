@@ -15,6 +15,7 @@ const char* const noTrack = "No track";
 const char* const noTracksInSession = "No Tracks in session";
 const char* const noMediaItem = "No media item";
 const char* const noTake = "No take";
+const char* const unableToSetSource = "Unable to set source";
 
 MediaTrack* chooseTrack(juce::String& failure)
 {
@@ -31,13 +32,15 @@ MediaTrack* chooseTrack(juce::String& failure)
     return first;
 }
 
-// What the host's Undo names the spot after: the take's name, or the file's when that is empty.
+// What the host's Undo names the spot after: the take's name, or the file's when that is empty,
+// each as the host reads it, up to its first NUL.
 juce::String undoDescription(const VantorelReaper::SpotCommand& command)
 {
-    const std::string& path = command.file_path();
-    const std::string name =
-        !command.name().empty() ? command.name() : path.substr(path.find_last_of("\\/") + 1);
-    return "Spot \"" + decodeUtf8(name.c_str(), name.size()) + "\"";
+    const std::string& name = command.name();
+    const std::string path = command.file_path().c_str();
+    const std::string shown =
+        name.c_str()[0] != '\0' ? name.c_str() : path.substr(path.find_last_of("\\/") + 1);
+    return "Spot \"" + decodeUtf8(shown.c_str(), shown.size()) + "\"";
 }
 
 // The host functions below are optional: without them a spot works as it always did.
@@ -58,13 +61,31 @@ void releaseSource(PCM_source* source)
     if (PCM_Source_Destroy != nullptr)
         PCM_Source_Destroy(source);
 }
+
+// Whether the host can tell that the path names no readable file. A host may make an offline
+// source for such a path instead of none, and the spot would then place an empty item.
+bool hostSaysFileIsMissing(const char* path)
+{
+    return file_exists != nullptr && !file_exists(path);
+}
+
+// A beat-based source (MIDI, say) has its length in quarter notes: in seconds it is the span they
+// take from the cursor on, through the host's tempo map. A host without the time map keeps the
+// length as it comes.
+double lengthInSeconds(double quarterNotes, double cursor)
+{
+    if (TimeMap2_timeToQN == nullptr || TimeMap2_QNToTime == nullptr)
+        return quarterNotes;
+    return TimeMap2_QNToTime(nullptr, TimeMap2_timeToQN(nullptr, cursor) + quarterNotes) - cursor;
+}
 } // namespace
 
 int spotFailureCode(const juce::String& failureText)
 {
     if (failureText.startsWith(sourceMissing))
         return 1;
-    const char* const exact[] = {noTrack, noTracksInSession, noMediaItem, noTake};
+    const char* const exact[] = {noTrack, noTracksInSession, noMediaItem, noTake,
+                                 unableToSetSource};
     for (size_t i = 0; i < std::size(exact); ++i)
         if (failureText == exact[i])
             return static_cast<int>(i) + 2;
@@ -73,17 +94,20 @@ int spotFailureCode(const juce::String& failureText)
 
 juce::Result handleSpotCommand(const VantorelReaper::SpotCommand& command)
 {
-    // The track is chosen before the source is created, so that a project without tracks never
-    // holds a source open (its file locked) for nothing, even on a host that cannot release one.
-    juce::String failure;
-    MediaTrack* track = chooseTrack(failure);
-    if (track == nullptr)
-        return juce::Result::fail(failure);
-
     const std::string& path = command.file_path();
+    if (hostSaysFileIsMissing(path.c_str()))
+        return juce::Result::fail(sourceMissing + decodeUtf8(path.c_str(), path.size()));
     PCM_source* source = PCM_Source_CreateFromFile(path.c_str());
     if (source == nullptr)
         return juce::Result::fail(sourceMissing + decodeUtf8(path.c_str(), path.size()));
+
+    juce::String failure;
+    MediaTrack* track = chooseTrack(failure);
+    if (track == nullptr)
+    {
+        releaseSource(source);
+        return juce::Result::fail(failure);
+    }
 
     // The arrange view is redrawn once, after the whole change, not by each setter.
     preventRefresh(1);
@@ -101,16 +125,19 @@ juce::Result handleSpotCommand(const VantorelReaper::SpotCommand& command)
     const juce::String description = undoBlock ? undoDescription(command) : juce::String();
     if (undoBlock)
         Undo_BeginBlock2(nullptr);
-
-    MediaItem_Take* take = AddTakeToMediaItem(item);
-    if (take == nullptr)
+    // From here a failure leaves the item, as one undo point, and releases the unplayed source.
+    auto failWithItemLeft = [&](const char* failureText)
     {
         releaseSource(source);
         if (undoBlock)
             Undo_EndBlock2(nullptr, description.toRawUTF8(), undoStateItems);
         preventRefresh(-1);
-        return juce::Result::fail(noTake);
-    }
+        return juce::Result::fail(failureText);
+    };
+
+    MediaItem_Take* take = AddTakeToMediaItem(item);
+    if (take == nullptr)
+        return failWithItemLeft(noTake);
 
     bool lengthIsQuarterNotes = false;
     double length = GetMediaSourceLength(source, &lengthIsQuarterNotes);
@@ -134,6 +161,9 @@ juce::Result handleSpotCommand(const VantorelReaper::SpotCommand& command)
     GetSetMediaItemTakeInfo(take, "P_NAME", const_cast<char*>(command.name().c_str()));
 
     const double cursor = GetCursorPosition();
+    // The points from the peer are seconds; only a length taken from the source may be beats.
+    if (lengthIsQuarterNotes && !command.has_out_point())
+        length = lengthInSeconds(length, cursor);
 
     // Inside the time selection the item is at most as long as the selection; the comparisons
     // use the selection's start on purpose, and a NaN anywhere leaves the length alone.
@@ -142,7 +172,8 @@ juce::Result handleSpotCommand(const VantorelReaper::SpotCommand& command)
 
     SetMediaItemLength(item, length, true);
     SetMediaItemPosition(item, cursor, true);
-    SetMediaItemTake_Source(take, source);
+    if (!SetMediaItemTake_Source(take, source))
+        return failWithItemLeft(unableToSetSource);
     SetEditCurPos(cursor + length, true, false);
     UpdateItemInProject(item);
     if (undoBlock)

@@ -94,11 +94,29 @@ TEST(SpotEndToEnd, FailuresAreRepliedWithTheirErrorAndLeaveTheProjectAsItWas)
         EXPECT_EQ(static_cast<int>(state["ui_refresh_depth"]), 0);
         EXPECT_EQ(static_cast<double>(state["cursor"]), 5.0);
         EXPECT_EQ(juce::JSON::toString(state["commands"], true), "[]");
-        EXPECT_EQ(static_cast<int>(state["sources_created"]), 0);
+        // A source made before the spot failed is released.
+        EXPECT_EQ(static_cast<int>(state["sources_created"]),
+                  static_cast<int>(state["sources_destroyed"]));
+        EXPECT_EQ(juce::JSON::toString(state["host_errors"], true), "[]");
         for (auto& track : *state["tracks"].getArray())
             EXPECT_EQ(track["items"].size(), 0);
         EXPECT_EQ(linesOfLastSession()[linesOfLastSession().size() - 2], c.logLine);
     }
+}
+
+TEST(SpotEndToEnd, ABeatBasedSourceLandsWithItsLengthInSeconds)
+{
+    // 8 quarter notes from the cursor (30 s, so quarter note 45 at 90 bpm) on.
+    std::string reply;
+    const juce::var state = spotInHost(
+        R"({"tracks": [{"selected": true}], "cursor": 30.0, "tempo": 90,
+            "sources": {"C:\\groove.mid": {"length": 8, "quarter_notes": true}}})",
+        {"C:\\groove.mid", "Groove"}, reply);
+    EXPECT_EQ(reply, spotDoneReply);
+    const double length = (45.0 + 8.0) * 60.0 / 90.0 - 30.0;
+    EXPECT_EQ(static_cast<double>(state["tracks"][0]["items"][0]["length"]), length);
+    EXPECT_EQ(static_cast<double>(state["cursor"]), 30.0 + length);
+    EXPECT_EQ(juce::JSON::toString(state["host_errors"], true), "[]");
 }
 
 TEST(SpotEndToEnd, HostWithoutTheOptionalFunctionsLoadsAndSpotsAsBefore)
@@ -107,7 +125,8 @@ TEST(SpotEndToEnd, HostWithoutTheOptionalFunctionsLoadsAndSpotsAsBefore)
     const juce::var state = spotInHost(
         juce::String("{") + twoTracks +
             R"(, "cursor": 30.0, "missing_functions": ["Undo_BeginBlock2", "Undo_EndBlock2",
-                "PreventUIRefresh", "PCM_Source_Destroy"]})",
+                "PreventUIRefresh", "PCM_Source_Destroy", "TimeMap2_QNToTime", "TimeMap2_timeToQN",
+                "file_exists"]})",
         {"C:\\a.wav", "Take", 2.0f, 5.0f}, reply);
     EXPECT_EQ(juce::JSON::toString(state["entry_results"], true), "[1, 0]");
     EXPECT_EQ(state["message_boxes"].size(), 0);

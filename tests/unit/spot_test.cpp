@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace
 {
@@ -35,6 +36,7 @@ struct SpotCase
     int track = 1;
     double length = 10.0;
     std::optional<double> startOffset;
+    bool quarterNotes = false; // the source's length is in quarter notes (the model: 120 bpm)
 };
 
 std::ostream& operator<<(std::ostream& os, const SpotCase& c)
@@ -67,7 +69,7 @@ protected:
             GetTrack = [](ReaProject*, int) -> MediaTrack* { return nullptr; };
             break;
         }
-        host.fileLengths["C:\\a.wav"] = c.sourceLength;
+        host.files["C:\\a.wav"] = {c.sourceLength, c.quarterNotes};
         host.cursor = c.cursor;
         host.selectionStart = c.selectionStart;
         host.selectionEnd = c.selectionEnd;
@@ -86,6 +88,11 @@ protected:
     {
         const auto names = host.callNames();
         return static_cast<size_t>(std::count(names.begin(), names.end(), name));
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(host.hostErrors, std::vector<std::string>()) << "the host was used as it forbids";
     }
 };
 
@@ -163,7 +170,48 @@ INSTANTIATE_TEST_SUITE_P(
                  1, -3.0, 5.0},
         // floats are widened exactly: 0.1f is not 0.1
         SpotCase{"float_points_widened_exactly", Tracks::secondSelected, 0.1f, 0.7f, 0, 0, 0, 10,
-                 "", 1, double(0.7f) - double(0.1f), double(0.1f)}),
+                 "", 1, double(0.7f) - double(0.1f), double(0.1f)},
+        // A beat-based source: 8 quarter notes at 120 bpm from the cursor on are 4 s; the points
+        // from the peer are seconds.
+        SpotCase{"beat_based_length_through_the_time_map",
+                 Tracks::secondSelected,
+                 {},
+                 {},
+                 30,
+                 0,
+                 0,
+                 8,
+                 "",
+                 1,
+                 4.0,
+                 {},
+                 true},
+        SpotCase{"beat_based_with_in_only",
+                 Tracks::secondSelected,
+                 1.0f,
+                 {},
+                 30,
+                 0,
+                 0,
+                 8,
+                 "",
+                 1,
+                 4.0,
+                 1.0,
+                 true},
+        SpotCase{"beat_based_with_out_point_in_seconds",
+                 Tracks::secondSelected,
+                 {},
+                 3.0f,
+                 30,
+                 0,
+                 0,
+                 8,
+                 "",
+                 1,
+                 3.0,
+                 {},
+                 true}),
     [](const auto& row) { return std::string(row.param.label); });
 
 struct FailureCase
@@ -171,11 +219,12 @@ struct FailureCase
     const char* label;
     Tracks tracks;
     const char* path;
-    void (*fault)(); // replaces the host functions that fail, if any
+    void (*fault)(); // makes the host functions fail that fail, if any
     const char* failure;
-    size_t itemsLeft;      // a failure after the item was added leaves it, empty
+    size_t itemsLeft;      // a failure after the item was added leaves it
     int sourcesDestroyed;  // a source created for nothing is released
     const char* undoPoint; // the description of the one undo point left, if any
+    size_t takesLeft = 0;  // in the item left, none of them playing a source
 };
 
 std::ostream& operator<<(std::ostream& os, const FailureCase& c)
@@ -183,13 +232,18 @@ std::ostream& operator<<(std::ostream& os, const FailureCase& c)
     return os << c.label;
 }
 
-class SpotFailures : public SpotFixture, public testing::WithParamInterface<FailureCase>
+// Each row runs on a host that gives no source for a missing file, and on one that gives an
+// offline source for it instead.
+using FailureRow = std::tuple<FailureCase, bool>;
+
+class SpotFailures : public SpotFixture, public testing::WithParamInterface<FailureRow>
 {
 };
 
 TEST_P(SpotFailures, FailWithTheirTextAndPlaceNothing)
 {
-    const FailureCase& c = GetParam();
+    const auto& [c, offlineSources] = GetParam();
+    host.offlineSourcesForMissingFiles = offlineSources;
     if (c.fault != nullptr)
         c.fault();
     const juce::Result outcome = spot(SpotCase{c.label, c.tracks, {}, {}, 5.0}, c.path);
@@ -207,51 +261,69 @@ TEST_P(SpotFailures, FailWithTheirTextAndPlaceNothing)
     if (c.undoPoint != nullptr)
     {
         EXPECT_EQ(host.undoPoints[0].description, c.undoPoint);
-        EXPECT_EQ(host.undoPoints[0].items, 1) << "undoing it removes the empty item";
+        EXPECT_EQ(host.undoPoints[0].items, 1) << "undoing it removes the item left";
     }
     size_t items = 0;
     for (auto& track : host.tracks)
         for (auto& item : track->items)
         {
             ++items;
-            EXPECT_TRUE(item->takes.empty());
+            EXPECT_EQ(item->takes.size(), c.takesLeft);
+            for (auto& take : item->takes)
+                EXPECT_EQ(take->source, nullptr);
         }
     EXPECT_EQ(items, c.itemsLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpotFailures,
-    testing::Values(FailureCase{"no_track", Tracks::none, "C:\\a.wav", nullptr, "No track", 0},
-                    FailureCase{"no_tracks_in_session", Tracks::getTrackFails, "C:\\a.wav", nullptr,
-                                "No Tracks in session", 0},
-                    FailureCase{"missing_file", Tracks::secondSelected, "C:\\missing.wav", nullptr,
-                                "Unable to find source file:C:\\missing.wav", 0},
-                    FailureCase{"no_media_item", Tracks::secondSelected, "C:\\a.wav",
-                                []
-                                {
-                                    AddMediaItemToTrack = [](MediaTrack*) -> MediaItem*
-                                    { return nullptr; };
-                                },
-                                "No media item", 0, 1, nullptr},
-                    FailureCase{"no_take", Tracks::secondSelected, "C:\\a.wav",
-                                []
-                                {
-                                    AddTakeToMediaItem = [](MediaItem*) -> MediaItem_Take*
-                                    { return nullptr; };
-                                },
-                                "No take", 1, 1, "Spot \"Take\""}),
-    [](const auto& row) { return std::string(row.param.label); });
+    testing::Combine(
+        testing::Values(FailureCase{"no_track", Tracks::none, "C:\\a.wav", nullptr, "No track", 0,
+                                    1},
+                        FailureCase{"no_tracks_in_session", Tracks::getTrackFails, "C:\\a.wav",
+                                    nullptr, "No Tracks in session", 0, 1},
+                        FailureCase{"missing_file", Tracks::secondSelected, "C:\\missing.wav",
+                                    nullptr, "Unable to find source file:C:\\missing.wav", 0},
+                        FailureCase{"missing_file_and_no_track", Tracks::none, "C:\\missing.wav",
+                                    nullptr, "Unable to find source file:C:\\missing.wav", 0},
+                        FailureCase{"no_media_item", Tracks::secondSelected, "C:\\a.wav",
+                                    []
+                                    {
+                                        AddMediaItemToTrack = [](MediaTrack*) -> MediaItem*
+                                        { return nullptr; };
+                                    },
+                                    "No media item", 0, 1, nullptr},
+                        FailureCase{"no_take", Tracks::secondSelected, "C:\\a.wav",
+                                    []
+                                    {
+                                        AddTakeToMediaItem = [](MediaItem*) -> MediaItem_Take*
+                                        { return nullptr; };
+                                    },
+                                    "No take", 1, 1, "Spot \"Take\""},
+                        FailureCase{"source_refused_by_the_take", Tracks::secondSelected,
+                                    "C:\\a.wav", [] { hostModel().takeSourcesRefused = true; },
+                                    "Unable to set source", 1, 1, "Spot \"Take\"", 1}),
+        testing::Bool()),
+    [](const auto& row)
+    {
+        return std::string(std::get<0>(row.param).label) +
+               (std::get<1>(row.param) ? "_offline_sources" : "");
+    });
 
 TEST_F(Spotting, UndoPointIsNamedAfterTheFileWhenTheTakeHasNoName)
 {
     host.addTrack(true);
     const std::string path = "C:\\Samples\\Kl\xC3\xA4nge\\door slam 04.wav";
-    host.fileLengths[path] = 2.0;
+    host.files[path] = {2.0};
     SpotCommand command;
     command.set_file_path(path);
     ASSERT_TRUE(handleSpotCommand(command).wasOk());
-    ASSERT_EQ(host.undoPoints.size(), 1u);
+    // The host reads the name as a C string: one that begins with a NUL is empty too.
+    command.set_name(std::string("\0hidden", 7));
+    ASSERT_TRUE(handleSpotCommand(command).wasOk());
+    ASSERT_EQ(host.undoPoints.size(), 2u);
     EXPECT_EQ(host.undoPoints[0].description, "Spot \"door slam 04.wav\"");
+    EXPECT_EQ(host.undoPoints[1].description, "Spot \"door slam 04.wav\"");
 }
 
 // A host without one of the optional functions gets the spot exactly as before, without that
@@ -259,9 +331,10 @@ TEST_F(Spotting, UndoPointIsNamedAfterTheFileWhenTheTakeHasNoName)
 struct MissingCase
 {
     const char* function;
-    size_t undoPoints;   // by a spot that succeeds
-    size_t refreshCalls; // likewise
-    int sourcesLeftOpen; // by a spot that fails with "No take"
+    size_t undoPoints;      // by a spot that succeeds
+    size_t refreshCalls;    // likewise
+    int sourcesLeftOpen;    // by a spot that fails with "No take"
+    double beatBasedLength; // of a source 8 quarter notes long at 120 bpm
 };
 
 std::ostream& operator<<(std::ostream& os, const MissingCase& c)
@@ -292,19 +365,28 @@ TEST_P(WithoutOptionalFunction, SpotsAsBefore)
     EXPECT_EQ(host.uiRefreshDepth, 0);
     EXPECT_EQ(callsOf("Undo_BeginBlock2"), callsOf("Undo_EndBlock2"));
 
+    SpotCommand beats;
+    beats.set_file_path("C:\\beats.mid");
+    host.files["C:\\beats.mid"] = {8.0, true};
+    ASSERT_TRUE(handleSpotCommand(beats).wasOk());
+    EXPECT_EQ(host.tracks[1]->items[1]->length, c.beatBasedLength);
+
     AddTakeToMediaItem = [](MediaItem*) -> MediaItem_Take* { return nullptr; };
     EXPECT_EQ(handleSpotCommand(SpotCommand()).getErrorMessage(), "Unable to find source file:");
-    host.fileLengths[""] = 1.0;
+    host.files[""] = {1.0};
     EXPECT_EQ(handleSpotCommand(SpotCommand()).getErrorMessage(), "No take");
     EXPECT_EQ(host.unattachedSourceCount(), c.sourcesLeftOpen);
     EXPECT_EQ(host.uiRefreshDepth, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WithoutOptionalFunction,
-                         testing::Values(MissingCase{"Undo_BeginBlock2", 0, 2, 0},
-                                         MissingCase{"Undo_EndBlock2", 0, 2, 0},
-                                         MissingCase{"PreventUIRefresh", 1, 0, 0},
-                                         MissingCase{"PCM_Source_Destroy", 1, 2, 1}),
+                         testing::Values(MissingCase{"Undo_BeginBlock2", 0, 2, 0, 4.0},
+                                         MissingCase{"Undo_EndBlock2", 0, 2, 0, 4.0},
+                                         MissingCase{"PreventUIRefresh", 1, 0, 0, 4.0},
+                                         MissingCase{"PCM_Source_Destroy", 1, 2, 1, 4.0},
+                                         MissingCase{"TimeMap2_QNToTime", 1, 2, 0, 8.0},
+                                         MissingCase{"TimeMap2_timeToQN", 1, 2, 0, 8.0},
+                                         MissingCase{"file_exists", 1, 2, 0, 4.0}),
                          [](const auto& row) { return std::string(row.param.function); });
 
 TEST(SpotFailureCodes, EachFailureHasItsOwnStableNumber)
@@ -315,23 +397,26 @@ TEST(SpotFailureCodes, EachFailureHasItsOwnStableNumber)
     EXPECT_EQ(spotFailureCode("No Tracks in session"), 3);
     EXPECT_EQ(spotFailureCode("No media item"), 4);
     EXPECT_EQ(spotFailureCode("No take"), 5);
+    EXPECT_EQ(spotFailureCode("Unable to set source"), 6);
     EXPECT_EQ(spotFailureCode("No takes"), 0);
 }
 
-TEST_F(Spotting, NoTrackCreatesNoSource)
+TEST_F(Spotting, TheSourceComesFirstAndIsReleasedWhenThereIsNoTrack)
 {
-    // A source made for a project without tracks could never be released by the extension.
     spot(SpotCase{"no_track", Tracks::none});
-    EXPECT_TRUE(host.sources.empty());
-    EXPECT_TRUE(host.tracks.empty());
+    EXPECT_EQ(host.callNames(),
+              (std::vector<std::string>{"file_exists", "PCM_Source_CreateFromFile",
+                                        "GetSelectedTrack", "CountTracks", "PCM_Source_Destroy"}));
+    EXPECT_EQ(host.destroyedSourceCount(), 1);
 }
 
 TEST_F(Spotting, HostCallsInOrderWithTheirArguments)
 {
     spot(SpotCase{"in_and_out", Tracks::secondSelected, 2.0f, 5.0f, 30});
     const std::vector<std::string> expected = {
-        "GetSelectedTrack(null, 0)",
+        "file_exists(\"C:\\a.wav\")",
         "PCM_Source_CreateFromFile(\"C:\\a.wav\")",
+        "GetSelectedTrack(null, 0)",
         "PreventUIRefresh(1)",
         "AddMediaItemToTrack(ptr)",
         "Undo_BeginBlock2(null)",
@@ -362,7 +447,7 @@ TEST_F(Spotting, LogsTheTimeSelection)
 TEST_F(Spotting, AbsentNameSetsTheEmptyName)
 {
     host.addTrack(true);
-    host.fileLengths[""] = 2.0;
+    host.files[""] = {2.0};
     SpotCommand command;
     command.set_file_path("");
     ASSERT_TRUE(handleSpotCommand(command).wasOk());
@@ -386,14 +471,14 @@ TEST_F(Spotting, MalformedUtf8PathIsPassedOnAndReportedSafely)
     const juce::Result outcome = handleSpotCommand(command);
     EXPECT_EQ(outcome.getErrorMessage().toStdString(),
               "Unable to find source file:C:\\a\xEF\xBF\xBD\xEF\xBF\xBD.wav");
-    EXPECT_EQ(host.callNames()[1], "PCM_Source_CreateFromFile");
+    EXPECT_EQ(host.calls[0], "file_exists(\"C:\\a\xC0\x80.wav\")");
 }
 
 TEST_F(Spotting, NonAsciiPathReachesTheHostAsTheSameBytes)
 {
     host.addTrack(true);
     const std::string path = "C:\\Kl\xC3\xA4nge\\\xE6\xB3\xA2.wav";
-    host.fileLengths[path] = 1.0;
+    host.files[path] = {1.0};
     SpotCommand command;
     command.set_file_path(path);
     ASSERT_TRUE(handleSpotCommand(command).wasOk());
