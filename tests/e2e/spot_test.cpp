@@ -25,8 +25,8 @@ juce::var spotInHost(const juce::String& scenario, const SpotRequest& spot, std:
     return host.state();
 }
 
-const char* const twoTracks =
-    R"("tracks": [{"selected": false}, {"selected": true}], "sources": {"C:\\a.wav": 10.0})";
+const char* const twoTracks = R"("tracks": [{"selected": false}, {"selected": true}],
+                                 "sources": {"C:\\a.wav": 10.0, "C:\\b.wav": 4.0})";
 
 TEST(SpotEndToEnd, RegionLandsAtTheCursorAndMovesIt)
 {
@@ -172,11 +172,23 @@ TEST(SpotEndToEnd, CommandLinePeer)
     HostRun host(juce::String("{") + twoTracks + R"(, "cursor": 30.0})");
     ASSERT_TRUE(host.waitForOutput("entry 1"));
     EXPECT_EQ(runProgram(peer + " --json spot C:\\a.wav --name Take --in 2 --out 5", said), 0);
-    EXPECT_EQ(said.trim(), R"({"reply": "SPOT_DONE", "bytes": "0804"})");
+    EXPECT_EQ(said.trim(), R"({"reply": "SPOT_DONE", "file": "C:\\a.wav", "bytes": "0804"})");
     // A spot the host could not carry out: the peer says why and fails.
     EXPECT_EQ(runProgram(peer + " spot C:\\missing.wav", said), 1);
     EXPECT_EQ(said.trim(), "spot failed: Unable to find source file:C:\\missing.wav (code 1)");
+    // Several files, one after another; one failing does not stop the next.
+    EXPECT_EQ(runProgram(peer + " spot C:\\a.wav C:\\missing.wav C:\\b.wav --out 1", said), 1);
+    EXPECT_EQ(juce::StringArray::fromLines(said.trim()),
+              juce::StringArray({"spot done: C:\\a.wav",
+                                 "spot failed: Unable to find source file:C:\\missing.wav (code 1)",
+                                 "spot done: C:\\b.wav"}));
     EXPECT_EQ(host.stop(), 0);
-    EXPECT_EQ(static_cast<double>(host.state()["cursor"]), 33.0);
+    const juce::var items = host.state()["tracks"][1]["items"];
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[1]["takes"][0]["source"].toString(), "C:\\a.wav");
+    EXPECT_EQ(static_cast<double>(items[1]["position"]), 33.0);
+    EXPECT_EQ(items[2]["takes"][0]["source"].toString(), "C:\\b.wav");
+    EXPECT_EQ(static_cast<double>(items[2]["position"]), 34.0);
+    EXPECT_EQ(static_cast<double>(host.state()["cursor"]), 35.0);
 }
 } // namespace

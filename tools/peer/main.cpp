@@ -12,7 +12,7 @@ using VantorelReaper::ServerMessage;
 struct Options
 {
     juce::String command;
-    juce::String file;
+    juce::StringArray files; // to spot, in order
     juce::String name;
     std::optional<float> in;
     std::optional<float> out;
@@ -24,7 +24,7 @@ int usage(const juce::String& problem)
 {
     std::fprintf(stderr,
                  "peer: %s\nusage: peer [--json] [--timeout MS] version | project-path | info | "
-                 "spot FILE [--name N] [--in S] [--out S]\n",
+                 "spot FILE... [--name N] [--in S] [--out S]\n",
                  problem.toRawUTF8());
     return 2;
 }
@@ -51,7 +51,8 @@ void print(const juce::String& line)
     std::printf("%s\n", line.toRawUTF8());
 }
 
-ClientMessage buildRequest(const Options& options)
+// The request for the command; for a spot, that of one of its files.
+ClientMessage buildRequest(const Options& options, const juce::String& file = {})
 {
     ClientMessage message;
     if (options.command == "version")
@@ -61,7 +62,7 @@ ClientMessage buildRequest(const Options& options)
     else if (options.command == "info")
         message.set_type(ClientMessage::INFO_REQUEST);
     else
-        message = spotCommand({options.file.toStdString(),
+        message = spotCommand({file.toStdString(),
                                options.name.isNotEmpty()
                                    ? std::optional<std::string>(options.name.toStdString())
                                    : std::nullopt,
@@ -69,7 +70,9 @@ ClientMessage buildRequest(const Options& options)
     return message;
 }
 
-int report(const Options& options, const juce::MemoryBlock& payload)
+// Prints one reply; for a spot, file is the file it was about. 1 for a spot that failed, 4 for
+// a reply that does not decode, 0 otherwise.
+int report(const Options& options, const juce::MemoryBlock& payload, const juce::String& file)
 {
     ServerMessage reply;
     if (!reply.ParseFromArray(payload.getData(), static_cast<int>(payload.getSize())))
@@ -106,6 +109,8 @@ int report(const Options& options, const juce::MemoryBlock& payload)
     if (options.json)
     {
         juce::String line = "{\"reply\": " + json(type);
+        if (options.command == "spot")
+            line << ", \"file\": " << json(file);
         if (field.isNotEmpty())
             line << ", " << json(field) << ": " << json(detail);
         if (reply.has_error() && reply.error().has_code())
@@ -122,7 +127,7 @@ int report(const Options& options, const juce::MemoryBlock& payload)
     else if (type == "SPOT_DONE" && reply.has_error())
         print("spot failed: " + detail + " (code " + juce::String(reply.error().code()) + ")");
     else if (type == "SPOT_DONE")
-        print("spot done: " + options.file);
+        print("spot done: " + file);
     else
         print("error: " + detail);
     // A spot that the host could not carry out is a failure for whoever runs the peer.
@@ -160,15 +165,15 @@ int main(int argc, char** argv)
         }
         else if (options.command.isEmpty())
             options.command = arg;
-        else if (options.command == "spot" && options.file.isEmpty())
-            options.file = arg;
+        else if (options.command == "spot" && !arg.startsWith("--"))
+            options.files.add(arg);
         else
             return usage("unexpected argument " + arg);
     }
     if (!juce::StringArray{"version", "project-path", "info", "spot"}.contains(options.command))
         return usage(options.command.isEmpty() ? "no command given"
                                                : "unknown command " + options.command);
-    if (options.command == "spot" && options.file.isEmpty())
+    if (options.command == "spot" && options.files.isEmpty())
         return usage("spot needs a FILE");
 
     PipeClient client;
@@ -176,11 +181,9 @@ int main(int argc, char** argv)
         return fail(3, "no extension is listening on " + extensionPipePath() + " (error " +
                            juce::String(static_cast<int>(client.lastError)) + ")");
 
-    const juce::MemoryBlock payload = encodeMessage(buildRequest(options));
-
     if (options.command == "info")
     {
-        const juce::MemoryBlock bytes = frame(payload);
+        const juce::MemoryBlock bytes = frame(encodeMessage(buildRequest(options)));
         if (!writeBytes(client, bytes.getData(), bytes.getSize(), options.timeoutMs))
             return fail(3, "the request could not be written to the pipe");
         print(options.json
@@ -189,9 +192,19 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const auto reply = request(client, payload, options.timeoutMs);
-    if (!reply)
-        return fail(3, "no reply from the extension within " + juce::String(options.timeoutMs) +
-                           " ms");
-    return report(options, *reply);
+    // Several files are spotted one after another, each at the end of the one before (the
+    // spot moves the edit cursor), one reply each; the first failure does not stop the rest.
+    const juce::StringArray files =
+        options.command == "spot" ? options.files : juce::StringArray{""};
+    int result = 0;
+    for (const juce::String& file : files)
+    {
+        const auto reply =
+            request(client, encodeMessage(buildRequest(options, file)), options.timeoutMs);
+        if (!reply)
+            return fail(3, "no reply from the extension within " + juce::String(options.timeoutMs) +
+                               " ms");
+        result = juce::jmax(result, report(options, *reply, file));
+    }
+    return result;
 }
