@@ -33,6 +33,19 @@ for pair in win64:x64 win32:x86; do
     url="$(xmllint --xpath "string(//reapack[@name=\"$NAME.ext\"]/version/source[@platform=\"$platform\"])" "$index")"
     check "index: $platform is $NAME-$arch.dll, in the zip, downloadable beside it" \
         '[ "$file" = "$NAME-$arch.dll" ] && [[ "$url" == */"$file" ]] && cmp -s "$WORK/unpacked/$file" "$REL/$file"'
+    # The package manager checks the download against it: 1220 and the SHA-256 digest, lower case.
+    hash="$(xmllint --xpath "string(//reapack[@name=\"$NAME.ext\"]/version/source[@platform=\"$platform\"]/@hash)" "$index")"
+    check "index: the hash of the $platform source is that of $file" \
+        '[ "$hash" = "1220$(sha256sum "$REL/$file" | cut -c1-64)" ]'
+done
+changelog="$(xmllint --xpath "string(//reapack[@name=\"$NAME.ext\"]/version/changelog)" "$index")"
+check "index: the version's changelog is CHANGELOG.md's section for $version" \
+    '[ -n "$changelog" ] && grep -qxF -- "$(head -n1 <<<"$changelog")" "$ROOT/CHANGELOG.md"'
+for level in /index /index/category/reapack; do
+    description="$(xmllint --xpath "string($level/metadata/description)" "$index")"
+    website="$(xmllint --xpath "string($level/metadata/link[@rel=\"website\"]/@href)" "$index")"
+    check "index: $level has an RTF description and a website link" \
+        '[[ "$description" == "{\rtf"* ]] && [[ "$website" == http* ]]'
 done
 
 for triple in x64:x86_64:pei-x86-64 x86:i686:pei-i386; do

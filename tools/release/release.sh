@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# ./run release [URL-PREFIX]: what a user downloads, in build/release/, from the release builds
-# (build/release-x64, build/release-x86). Every file depends only on the commit: times are the
-# commit's, names and modes are fixed, archives list their files in a fixed order.
+# ./run release [URL-PREFIX] [WEBSITE]: what a user downloads, in build/release/, from the release
+# builds (build/release-x64, build/release-x86). Every file depends only on the commit and the two
+# arguments: times are the commit's, names and modes are fixed, archives list their files in a
+# fixed order.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 OUT="$ROOT/build/release"
@@ -13,6 +14,12 @@ epoch="$(git -C "$ROOT" log -1 --format=%ct)"
 time="$(date -u -d "@$epoch" +%Y-%m-%dT%H:%M:%SZ)"
 prefix="${1:-https://example.invalid/$NAME/v$version/}"
 prefix="${prefix%/}/"
+website="${2:-https://example.invalid/$NAME/}"
+
+# This version's section of the changelog, without its heading.
+changelog="$(awk -v v="## $version" '$0 == v { on = 1; next } on && /^## / { exit } on' "$ROOT/CHANGELOG.md" \
+    | sed -e '/./,$!d')"
+[ -n "$changelog" ] || { echo "release: CHANGELOG.md has no section \"## $version\"" >&2; exit 1; }
 
 rm -rf "$OUT"
 mkdir -p "$OUT/zip" "$OUT/symbols"
@@ -38,18 +45,38 @@ pack "$OUT/$NAME-$version-windows-symbols.zip" "$OUT/symbols" "$NAME-x64.dll.deb
 cp "$OUT/zip/$NAME-x64.dll" "$OUT/zip/$NAME-x86.dll" "$OUT/"
 
 # The package manager's index: one package, this version, one file per platform, each copied
-# into UserPlugins.
+# into UserPlugins and checked by the package manager against its hash (a multihash of SHA-256:
+# 1220 and the digest, in lower-case hexadecimal), with the changelog and an About page.
+multihash() { printf '1220%s' "$(sha256sum "$OUT/zip/$1" | cut -c1-64)"; }
+xml() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g'; }
+# RTF ignores line breaks in its source: each paragraph is one line, ended by \par.
+about='{\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20
+{\b reaper_vantorel_extension}\par
+Lets the Vantorel application place audio files into the project open in REAPER: a file chosen in Vantorel lands as a new item at the edit cursor, with its region and name.\par
+\par
+Install it, restart REAPER, and start Vantorel. The extension writes a short diagnostic log to %APPDATA%\\Vantorel\\Reaper.txt.\par
+}'
+site="$(printf '%s' "$website" | xml)"
+# The About page of the index and of the package, indented by the given spaces.
+metadata() {
+    local in="$1"
+    printf '%s<metadata>\n%s  <description><![CDATA[%s]]></description>\n' "$in" "$in" "$about"
+    printf '%s  <link rel="website" href="%s">%s</link>\n%s</metadata>' "$in" "$site" "$site" "$in"
+}
 cat >"$OUT/index.xml" <<XML
 <?xml version="1.0" encoding="utf-8"?>
 <index version="1" name="$NAME">
   <category name="Extensions">
     <reapack name="$NAME.ext" type="extension" desc="Places audio files from the Vantorel application into the open project">
+$(metadata "      ")
       <version name="$version" author="the $NAME authors" time="$time">
-        <source platform="win64" file="$NAME-x64.dll">$prefix$NAME-x64.dll</source>
-        <source platform="win32" file="$NAME-x86.dll">$prefix$NAME-x86.dll</source>
+        <changelog><![CDATA[$changelog]]></changelog>
+        <source platform="win64" file="$NAME-x64.dll" hash="$(multihash "$NAME-x64.dll")">$(printf '%s' "$prefix$NAME-x64.dll" | xml)</source>
+        <source platform="win32" file="$NAME-x86.dll" hash="$(multihash "$NAME-x86.dll")">$(printf '%s' "$prefix$NAME-x86.dll" | xml)</source>
       </version>
     </reapack>
   </category>
+$(metadata "  ")
 </index>
 XML
 rm -rf "$OUT/zip" "$OUT/symbols"
