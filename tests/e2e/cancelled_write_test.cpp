@@ -60,7 +60,7 @@ TEST(PipeServer, WritesCancelledForAPeerThatStopsReadingLeaveNothingBehind)
     const std::vector<char> tooBig(64 * 1024, 'x');
     const char hello[] = "hello";
     juce::uint32 peer = 0;
-    int untouched = 0, served = 0;
+    int untouched = 0, dropped = 0, served = 0;
     constexpr int rounds = 300;
     for (int round = 0; round < rounds; ++round)
     {
@@ -74,6 +74,7 @@ TEST(PipeServer, WritesCancelledForAPeerThatStopsReadingLeaveNothingBehind)
             EXPECT_EQ(server.writeToPeer(tooBig.data(), static_cast<int>(tooBig.size()), 2, peer),
                       -1);
             untouched += stackUntouchedAcrossAWait() ? 1 : 0;
+            dropped += server.getPeerId() == 0 ? 1 : 0;
         }
         PipeClient fresh;
         ASSERT_TRUE(openPipe(fresh, 5000, "\\\\.\\pipe\\" + name)) << "round " << round;
@@ -88,6 +89,7 @@ TEST(PipeServer, WritesCancelledForAPeerThatStopsReadingLeaveNothingBehind)
     server.close();
     reader.join();
     EXPECT_EQ(untouched, rounds);
+    EXPECT_EQ(dropped, rounds) << "a peer whose write timed out is disconnected";
     EXPECT_EQ(served, rounds);
 }
 } // namespace
