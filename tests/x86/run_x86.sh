@@ -57,7 +57,7 @@ for f in reaper_vantorel_extension.dll hostsim.exe peer.exe unit_tests.exe; do
     cp "$BIN/$f" "$WORK/data/bin/" || { echo "run: $BIN/$f is missing" >&2; exit 1; }
 done
 cp "$HERE/checks.sh" "$WORK/data/"
-mkfs.ext4 -q -d "$WORK/data" "$WORK/data.img" "$(( $(du -sm "$WORK/data" | cut -f1) + 32 ))M"
+mkfs.ext4 -q -d "$WORK/data" "$WORK/data.img" "$(( $(du -sm "$WORK/data" | cut -f1) + 32 ))M" >/dev/null
 
 say "booting the x86 machine and running the checks (a few minutes)"
 set +e
