@@ -95,9 +95,8 @@ int spotFailureCode(const juce::String& failureText)
 juce::Result handleSpotCommand(const VantorelReaper::SpotCommand& command)
 {
     const std::string& path = command.file_path();
-    if (hostSaysFileIsMissing(path.c_str()))
-        return juce::Result::fail(sourceMissing + decodeUtf8(path.c_str(), path.size()));
-    PCM_source* source = PCM_Source_CreateFromFile(path.c_str());
+    PCM_source* source =
+        hostSaysFileIsMissing(path.c_str()) ? nullptr : PCM_Source_CreateFromFile(path.c_str());
     if (source == nullptr)
         return juce::Result::fail(sourceMissing + decodeUtf8(path.c_str(), path.size()));
 
