@@ -55,8 +55,9 @@ echo "==> profiling the request path natively (callgrind)"
 for kind in spot version; do
     valgrind --tool=callgrind --collect-systime=usec --callgrind-out-file="$OUT/callgrind-$kind.out" \
         "$ROOT/build/native/profile_dispatch" "$kind" 2000 >/dev/null 2>&1
-    # Instructions and system-call time, inclusive, the heaviest first.
-    callgrind_annotate --inclusive=yes "$OUT/callgrind-$kind.out" 2>/dev/null | head -n 60 \
+    # Instructions and system-call time, inclusive, the heaviest first. sed reads to the end, so
+    # the annotator is never cut off by a closed pipe (which pipefail would make fatal).
+    callgrind_annotate --inclusive=yes "$OUT/callgrind-$kind.out" 2>/dev/null | sed -n '1,60p' \
         >"$OUT/profile-$kind.txt"
 done
 
