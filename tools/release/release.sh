@@ -47,7 +47,7 @@ cp "$OUT/zip/$NAME-x64.dll" "$OUT/zip/$NAME-x86.dll" "$OUT/"
 # The package manager's index: one package, this version, one file per platform, each copied
 # into UserPlugins and checked by the package manager against its hash (a multihash of SHA-256:
 # 1220 and the digest, in lower-case hexadecimal), with the changelog and an About page.
-multihash() { printf '1220%s' "$(sha256sum "$OUT/zip/$1" | cut -c1-64)"; }
+multihash() { printf '1220%s' "$(awk -v f="$1" '$2 == f { print $1 }' "$OUT/zip/SHA256SUMS")"; }
 xml() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g'; }
 # RTF ignores line breaks in its source: each paragraph is one line, ended by \par.
 about='{\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20
