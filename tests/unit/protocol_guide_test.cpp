@@ -135,13 +135,7 @@ TEST(ProtocolGuide, EveryExampleIsWhatTheExtensionSendsAndReceives)
                   example.reply == "none" ? "none" : hex(example.reply));
         if (!example.frame.empty())
         {
-            const juce::MemoryBlock payload = fromHex(example.request.c_str());
-            juce::MemoryBlock framed = fromHex("2C 9E B4 F2");
-            const auto size =
-                juce::ByteOrder::swapIfBigEndian(static_cast<juce::uint32>(payload.getSize()));
-            framed.append(&size, 4);
-            framed.append(payload.getData(), payload.getSize());
-            EXPECT_EQ(hex(example.frame), toHex(framed));
+            EXPECT_EQ(hex(example.frame), toHex(frame(fromHex(example.request.c_str()))));
         }
     }
 }

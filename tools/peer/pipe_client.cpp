@@ -150,23 +150,6 @@ bool bytesArriveWithin(PipeClient& client, int ms)
     }
 }
 
-juce::MemoryBlock frameHeader(juce::uint32 magic, juce::int32 length)
-{
-    juce::MemoryBlock header(8);
-    const juce::uint32 words[2] = {
-        juce::ByteOrder::swapIfBigEndian(magic),
-        juce::ByteOrder::swapIfBigEndian(static_cast<juce::uint32>(length))};
-    header.copyFrom(words, 0, 8);
-    return header;
-}
-
-juce::MemoryBlock frame(const juce::MemoryBlock& payload)
-{
-    juce::MemoryBlock bytes = frameHeader(frameMagic, static_cast<juce::int32>(payload.getSize()));
-    bytes.append(payload.getData(), payload.getSize());
-    return bytes;
-}
-
 std::optional<juce::MemoryBlock> readFrame(PipeClient& client, int timeoutMs)
 {
     juce::uint32 header[2];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "requests.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -20,7 +22,6 @@ struct PipeClient
 
 // The full path of the extension's pipe.
 juce::String extensionPipePath();
-constexpr juce::uint32 frameMagic = 0xf2b49e2c;
 
 // Opens the pipe, waiting up to timeoutMs while it is busy. False with lastError set otherwise.
 bool openPipe(PipeClient& client, int timeoutMs, const juce::String& path = extensionPipePath());
@@ -37,9 +38,6 @@ bool nothingArrivesWithin(PipeClient& client, int ms);
 
 // True once some bytes are waiting to be read, without reading them; false after ms.
 bool bytesArriveWithin(PipeClient& client, int ms);
-
-juce::MemoryBlock frame(const juce::MemoryBlock& payload);
-juce::MemoryBlock frameHeader(juce::uint32 magic, juce::int32 length);
 
 // Reads one frame and returns its payload; nothing on a failure, time-out or wrong magic.
 std::optional<juce::MemoryBlock> readFrame(PipeClient& client, int timeoutMs);

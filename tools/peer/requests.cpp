@@ -26,3 +26,20 @@ juce::MemoryBlock encodeSpotCommand(const SpotRequest& spot)
 {
     return encodeMessage(spotCommand(spot));
 }
+
+juce::MemoryBlock frameHeader(juce::uint32 magic, juce::int32 length)
+{
+    juce::MemoryBlock header(8);
+    const juce::uint32 words[2] = {
+        juce::ByteOrder::swapIfBigEndian(magic),
+        juce::ByteOrder::swapIfBigEndian(static_cast<juce::uint32>(length))};
+    header.copyFrom(words, 0, 8);
+    return header;
+}
+
+juce::MemoryBlock frame(const juce::MemoryBlock& payload)
+{
+    juce::MemoryBlock bytes = frameHeader(frameMagic, static_cast<juce::int32>(payload.getSize()));
+    bytes.append(payload.getData(), payload.getSize());
+    return bytes;
+}
