@@ -1,5 +1,7 @@
 #include "host_run.h"
 
+#include <algorithm>
+
 #include <windows.h>
 
 namespace
@@ -33,12 +35,30 @@ std::pair<HANDLE, HANDLE> startWithOutputPipe(const juce::String& commandLine)
     return {info.hProcess, readEnd};
 }
 
-void readToEnd(HANDLE readEnd, std::mutex& lock, std::string& text)
+// Reads what the process writes until it has ended and all of it has been read. It does not wait
+// for the pipe to close: a process that the program started (Wine starts some) may have inherited
+// the write end and outlive it.
+void readToEnd(HANDLE readEnd, HANDLE process, std::mutex& lock, std::string& text)
 {
-    char buffer[512];
-    DWORD n = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
+    char buffer[4096];
+    for (;;)
     {
+        // Taken before the pipe is looked at: once the process has ended, all it wrote is there.
+        const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        DWORD waiting = 0;
+        if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &waiting, nullptr))
+            return; // closed by every writer, and read to its end
+        if (waiting == 0)
+        {
+            if (ended)
+                return;
+            Sleep(5);
+            continue;
+        }
+        DWORD n = 0;
+        if (!ReadFile(readEnd, buffer, juce::jmin<DWORD>(waiting, sizeof buffer), &n, nullptr) ||
+            n == 0)
+            return;
         std::lock_guard<std::mutex> guard(lock);
         text.append(buffer, n);
     }
@@ -49,6 +69,24 @@ juce::StringArray& finishedRuns()
 {
     static juce::StringArray runs;
     return runs;
+}
+
+namespace
+{
+std::mutex liveRunsLock;
+std::vector<HostRun*> liveRuns;
+} // namespace
+
+juce::StringArray endLiveRuns()
+{
+    std::lock_guard<std::mutex> guard(liveRunsLock);
+    juce::StringArray transcripts;
+    for (HostRun* run : liveRuns)
+    {
+        TerminateProcess(static_cast<HANDLE>(run->process), 99);
+        transcripts.add("a host still running had printed:\n" + run->output());
+    }
+    return transcripts;
 }
 
 juce::File artifactDirectory()
@@ -65,7 +103,8 @@ int runProgram(const juce::String& commandLine, juce::String& output, int timeou
     // Read to the end of the output, which comes only once the program has exited.
     std::mutex lock;
     std::string text;
-    std::thread reader([&, pipe = readEnd] { readToEnd(pipe, lock, text); });
+    std::thread reader([&, pipe = readEnd, program = process]
+                       { readToEnd(pipe, program, lock, text); });
     if (WaitForSingleObject(process, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0)
         TerminateProcess(process, 99);
     WaitForSingleObject(process, INFINITE);
@@ -107,12 +146,21 @@ HostRun::HostRun(const juce::File& program, const juce::String& arguments)
 void HostRun::launch(const juce::String& command)
 {
     std::tie(process, stdoutRead) = startWithOutputPipe(command);
+    if (process != nullptr)
+    {
+        std::lock_guard<std::mutex> guard(liveRunsLock);
+        liveRuns.push_back(this);
+    }
     if (stdoutRead != nullptr)
-        reader = std::thread([this] { readToEnd(stdoutRead, lock, captured); });
+        reader = std::thread([this] { readToEnd(stdoutRead, process, lock, captured); });
 }
 
 HostRun::~HostRun()
 {
+    {
+        std::lock_guard<std::mutex> guard(liveRunsLock);
+        liveRuns.erase(std::remove(liveRuns.begin(), liveRuns.end(), this), liveRuns.end());
+    }
     if (!stopped)
         stop();
     finishReading();

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // One run of the host simulator with the real extension DLL (or of another program that stops
 // when its --stop-file appears), driven from a test or a benchmark.
@@ -29,6 +30,7 @@ public:
     juce::var state() const { return finalState; }
 
 private:
+    friend juce::StringArray endLiveRuns();
     void* process = nullptr;
     void* stdoutRead = nullptr;
     juce::File scenarioFile, stateFile, stopFile;
@@ -47,6 +49,10 @@ private:
 // What each run that has ended printed, with its exit code, in the order they ended; a test
 // harness shows them when a test fails and clears them.
 juce::StringArray& finishedRuns();
+
+// Ends every run still going and gives what each had printed: for a harness that gives up on a
+// test that hangs.
+juce::StringArray endLiveRuns();
 
 juce::File artifactDirectory();
 
