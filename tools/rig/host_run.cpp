@@ -1,6 +1,7 @@
 #include "host_run.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <windows.h>
 
@@ -119,10 +120,17 @@ int runProgram(const juce::String& commandLine, juce::String& output, int timeou
 
 void HostRun::makeFiles()
 {
+    // Each run has files of its own, also beside another run of this process: a name that is
+    // free now is not taken until its file exists, and a stop file is made only at the stop.
+    static std::atomic<int> runs{0};
+    const juce::String id =
+        juce::String(static_cast<int>(GetCurrentProcessId())) + "-" + juce::String(++runs);
     const juce::File temp = juce::File::getSpecialLocation(juce::File::tempDirectory);
-    scenarioFile = temp.getNonexistentChildFile("scenario", ".json");
-    stateFile = temp.getNonexistentChildFile("state", ".json");
-    stopFile = temp.getNonexistentChildFile("stop", ".flag");
+    scenarioFile = temp.getChildFile("scenario-" + id + ".json");
+    stateFile = temp.getChildFile("state-" + id + ".json");
+    stopFile = temp.getChildFile("stop-" + id + ".flag");
+    stateFile.deleteFile();
+    stopFile.deleteFile();
 }
 
 HostRun::HostRun(const juce::String& scenarioJson)
