@@ -1,5 +1,6 @@
 // The command-line peer: talks to the extension over its pipe as the desktop application does.
 #include "pipe_client.h"
+#include "process_user.h"
 #include "requests.h"
 
 #include <cstdio>
@@ -180,6 +181,10 @@ int main(int argc, char** argv)
     if (!openPipe(client, options.timeoutMs))
         return fail(3, "no extension is listening on " + extensionPipePath() + " (error " +
                            juce::String(static_cast<int>(client.lastError)) + ")");
+    // Any program can serve the name first: nothing is sent to one running as another user.
+    const std::string refusal = serverRefusal(userServingPipe(client.handle), userOfThisProcess());
+    if (!refusal.empty())
+        return fail(5, "not sending to " + extensionPipePath() + ": " + refusal);
 
     if (options.command == "info")
     {

@@ -66,8 +66,11 @@ bool openPipe(PipeClient& client, int timeoutMs, const juce::String& path)
         juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
     for (;;)
     {
-        HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OVERLAPPED, nullptr);
+        // Identification level only: whoever serves the name may learn who this client is, but
+        // never act as this client's user.
+        HANDLE h = CreateFileW(
+            name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
         if (h != INVALID_HANDLE_VALUE)
         {
             client.handle = h;

@@ -23,7 +23,8 @@ struct PipeClient
 // The full path of the extension's pipe.
 juce::String extensionPipePath();
 
-// Opens the pipe, waiting up to timeoutMs while it is busy. False with lastError set otherwise.
+// Opens the pipe, waiting up to timeoutMs while it is busy, at identification level (the server
+// cannot act as this client's user). False with lastError set otherwise.
 bool openPipe(PipeClient& client, int timeoutMs, const juce::String& path = extensionPipePath());
 void closePipe(PipeClient& client);
 
