@@ -7,7 +7,20 @@ namespace
 {
 constexpr int sendTimeoutMs = 1000;
 constexpr int disconnectTimeoutMs = 4000;
+constexpr int nameRetryMs = 1000;
 constexpr juce::int64 logTrimBytes = 128 * 1024;
+
+// Windows reports a name that has an instance already as access denied; Wine as a busy pipe.
+constexpr int errorAccessDenied = 5;
+constexpr int errorPipeBusy = 231;
+
+juce::String creationFailure(int error)
+{
+    const juce::String code = " (error " + juce::String(error) + ")";
+    if (error == errorAccessDenied || error == errorPipeBusy)
+        return "pipe name in use by another program" + code;
+    return "pipe could not be created" + code;
+}
 } // namespace
 
 juce_ImplementSingleton(ReaperBridge)
@@ -19,12 +32,18 @@ ReaperBridge::ReaperBridge()
         juce::FileLogger::createDefaultAppLogger("Vantorel", "Reaper.txt", {}, logTrimBytes));
     juce::Logger::setCurrentLogger(logger.get());
 
-    if (createPipe(pipeName, sendTimeoutMs))
-        juce::Logger::writeToLog("pipe created");
+    // Another host, or any program, may hold the name: this one then waits its turn instead of
+    // serving beside it, where peers would reach either at random.
+    if (!createOwnPipe())
+        nameWaiter = std::thread([this] { waitForPipeName(); });
 }
 
 ReaperBridge::~ReaperBridge()
 {
+    stopWaiting.signal();
+    if (nameWaiter.joinable())
+        nameWaiter.join();
+
     // Always close the link here, even a broken one: once this destructor has begun, no queued
     // delivery may reach a callback of a half-destroyed bridge. Nothing is announced, since the
     // message thread is shut down below before anything could be dispatched.
@@ -35,6 +54,29 @@ ReaperBridge::~ReaperBridge()
     clearSingletonInstance();
     juce::shutdownJuce_GUI();
     logger.reset();
+}
+
+bool ReaperBridge::createOwnPipe()
+{
+    if (createPipe(pipeName, sendTimeoutMs, true))
+    {
+        juce::Logger::writeToLog("pipe created");
+        return true;
+    }
+    // One line per reason, not one a second.
+    if (getPipeCreateError() != lastCreateError)
+    {
+        lastCreateError = getPipeCreateError();
+        juce::Logger::writeToLog(creationFailure(lastCreateError));
+    }
+    return false;
+}
+
+void ReaperBridge::waitForPipeName()
+{
+    while (!stopWaiting.wait(nameRetryMs))
+        if (createOwnPipe())
+            return;
 }
 
 void ReaperBridge::connectionMade() {}

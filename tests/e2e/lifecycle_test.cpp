@@ -1,4 +1,3 @@
-#include "foreign_pipe.h"
 #include "hex.h"
 #include "host_run.h"
 #include "log_file.h"
@@ -95,17 +94,22 @@ TEST_F(Lifecycle, SecondLoadKeepsTheOneBridge)
     EXPECT_EQ(count(logLines(), "pipe created"), 1);
 }
 
-TEST_F(Lifecycle, PipeOfTheSameNameInAnotherProcessDoesNotStopTheExtension)
+TEST_F(Lifecycle, APipeNameHeldByAnotherProgramMakesTheExtensionWaitNotStop)
 {
-    void* foreign = serveForeignPipeInstance();
-    ASSERT_NE(foreign, nullptr);
+    HostRun holder(artifactDirectory().getChildFile("name_holder.exe"), "--instances unlimited");
+    ASSERT_TRUE(holder.waitForOutput("holding"));
     {
         HostRun host;
         ASSERT_TRUE(host.waitForOutput("entry 1"));
+        juce::Thread::sleep(2500); // long enough to try the name again twice
         EXPECT_EQ(host.stop(), 0);
     }
-    closeForeignPipe(foreign);
-    EXPECT_TRUE(logLines().contains("pipe created"));
+    EXPECT_EQ(holder.stop(), 0);
+    // Loaded and waiting: one line however often it tried, and a clean unload.
+    juce::StringArray lines = linesOfLastSession();
+    ASSERT_EQ(lines.size(), 2) << lines.joinIntoString("|");
+    EXPECT_TRUE(lines[0].startsWith("pipe name in use by another program (error ")) << lines[0];
+    EXPECT_EQ(lines[1], "~ReaperBridge");
 }
 
 TEST_F(Lifecycle, LogHeaderHasTheDocumentedShape)

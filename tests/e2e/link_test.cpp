@@ -2,15 +2,13 @@
 #include "host_run.h"
 #include "log_file.h"
 #include "pipe_client.h"
+#include "pipe_security.h"
 #include "replies.h"
 #include "requests.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
-#include <windows.h>
-// after windows.h
-#include <aclapi.h>
 
 namespace
 {
@@ -342,62 +340,9 @@ TEST(LinkEdges, APeerThatPipelinesLargeMessagesIsServedWithoutATimeOut)
     EXPECT_EQ(host.stop(), 0);
 }
 
-// The SID of the user this process runs as.
-std::vector<char> processUserSid()
-{
-    HANDLE token = nullptr;
-    std::vector<char> user(512);
-    DWORD size = 0;
-    const bool ok =
-        OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
-        GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
-    if (token != nullptr)
-        CloseHandle(token);
-    if (!ok)
-        return {};
-    const PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
-    const char* bytes = static_cast<const char*>(sid);
-    return std::vector<char>(bytes, bytes + GetLengthSid(sid));
-}
-
-std::vector<char> systemSid()
-{
-    std::vector<char> sid(SECURITY_MAX_SID_SIZE);
-    DWORD size = static_cast<DWORD>(sid.size());
-    if (!CreateWellKnownSid(WinLocalSystemSid, nullptr, sid.data(), &size))
-        return {};
-    sid.resize(size);
-    return sid;
-}
-
 TEST_F(Link, OnlyTheHostsUserAndSystemMayOpenThePipe)
 {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    PACL dacl = nullptr;
-    ASSERT_EQ(GetSecurityInfo(static_cast<HANDLE>(peer.handle), SE_KERNEL_OBJECT,
-                              DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                              &descriptor),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_NE(dacl, nullptr) << "a null DACL lets everyone in";
-    std::vector<std::vector<char>> allowed;
-    bool onlyAllowEntries = true;
-    for (DWORD i = 0; i < dacl->AceCount; ++i)
-    {
-        void* entry = nullptr;
-        ASSERT_TRUE(GetAce(dacl, i, &entry));
-        const auto* header = static_cast<ACE_HEADER*>(entry);
-        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE)
-        {
-            onlyAllowEntries = false;
-            continue;
-        }
-        const PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(entry)->SidStart;
-        const char* bytes = static_cast<const char*>(sid);
-        allowed.emplace_back(bytes, bytes + GetLengthSid(sid));
-    }
-    LocalFree(descriptor);
-    EXPECT_TRUE(onlyAllowEntries);
-    EXPECT_EQ(allowed, (std::vector<std::vector<char>>{processUserSid(), systemSid()}));
+    EXPECT_EQ(pipeAccess(peer.handle), "allow this user, allow SYSTEM");
 }
 
 TEST(LinkEdges, APeerNeverReadsAReplyItDidNotAskFor)
