@@ -1,6 +1,7 @@
 // A stand-in for the host: loads the extension, hands it a plug-in record over a simulated
 // project, serves the Windows message loop on its main thread, and writes what happened.
 #include "extensions.h"
+#include "failing_allocations.h"
 #include "message_box_watcher.h"
 #include "message_loop.h"
 #include "scenario.h"
@@ -93,7 +94,8 @@ MemorySample sampleMemory()
                          sizeof counters);
     // PagefileUsage: committed private memory (Wine leaves PrivateUsage at 0).
     return {static_cast<double>(counters.WorkingSetSize),
-            static_cast<double>(counters.PagefileUsage)};
+            static_cast<double>(counters.PagefileUsage),
+            static_cast<double>(counters.PeakWorkingSetSize)};
 }
 
 void serve(const Options& options)
@@ -169,6 +171,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (scenario.failingAllocations)
+        for (auto& extension : loaded.extensions)
+            failAllocationsOf(extension.module, *scenario.failingAllocations);
+
     MessageBoxWatcher watcher;
     reaper_plugin_info_t record{};
     record.caller_version = scenario.callerVersion;
@@ -187,6 +193,12 @@ int main(int argc, char** argv)
             call(extension, entryCall != "unload");
 
     memory.push_back(sampleMemory());
+    if (scenario.busyAfterLoadMs > 0)
+    {
+        std::printf("busy\n");
+        std::fflush(stdout);
+        Sleep(static_cast<DWORD>(scenario.busyAfterLoadMs));
+    }
     serve(options);
     memory.push_back(sampleMemory());
 
@@ -197,7 +209,7 @@ int main(int argc, char** argv)
     {
         const juce::File out = fileArgument(options.stateOut);
         if (!out.replaceWithText(stateJson(project, results, watcher.seen(), dispatchTimes,
-                                           scenario.recordDispatch, memory),
+                                           scenario.recordDispatch, memory, allocationsFailed()),
                                  false, false, "\n"))
         {
             std::fprintf(stderr, "hostsim: cannot write %s\n", out.getFullPathName().toRawUTF8());

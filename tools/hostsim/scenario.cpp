@@ -27,6 +27,7 @@ ScenarioRead readScenario(const juce::File& file)
     scenario.getFuncNull = static_cast<bool>(root.getProperty("get_func_null", false));
     scenario.recordDispatch = static_cast<bool>(root.getProperty("record_dispatch", false));
     scenario.peakActionPumpsMs = static_cast<int>(root.getProperty("peak_action_pumps_ms", 0));
+    scenario.busyAfterLoadMs = static_cast<int>(root.getProperty("busy_after_load_ms", 0));
     if (auto* schedule = root["peak_action_schedule_ms"].getArray())
         for (auto& ms : *schedule)
             scenario.peakActionScheduleMs.push_back(static_cast<int>(ms));
@@ -35,6 +36,15 @@ ScenarioRead readScenario(const juce::File& file)
         scenario.entryCalls.clear();
         for (auto& call : *calls)
             scenario.entryCalls.add(call.toString());
+    }
+    if (const juce::var failing = root["failing_allocations"]; failing.isObject())
+    {
+        FailingAllocations plan;
+        plan.minBytes = static_cast<size_t>(static_cast<juce::int64>(failing["min_bytes"]));
+        if (auto* numbers = failing["fail"].getArray())
+            for (auto& n : *numbers)
+                plan.failing.insert(static_cast<int>(n));
+        scenario.failingAllocations = plan;
     }
     if (auto* missing = root["missing_functions"].getArray())
         for (auto& name : *missing)

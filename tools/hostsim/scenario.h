@@ -1,5 +1,6 @@
 #pragma once
 
+#include "failing_allocations.h"
 #include "host_model.h"
 
 #include <juce_core/juce_core.h>
@@ -27,6 +28,11 @@ struct Scenario
     // schedule run the message loop for peakActionPumpsMs (0: return at once).
     std::vector<int> peakActionScheduleMs;
     int peakActionPumpsMs = 0;
+    // How long the main thread is busy, running no message loop, right after the entry calls (a
+    // host loading a project, say).
+    int busyAfterLoadMs = 0;
+    // The extension's allocations made to fail, as in a host out of address space.
+    std::optional<FailingAllocations> failingAllocations;
     HostModel project;
 };
 

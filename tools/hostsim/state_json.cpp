@@ -29,14 +29,15 @@ juce::String jsonString(const juce::String& text)
 juce::String stateJson(const HostModel& project, const std::vector<int>& entryResults,
                        const std::vector<MessageBoxSeen>& boxes,
                        const std::vector<double>& dispatchTimes, bool listDispatchTimes,
-                       const std::vector<MemorySample>& memory)
+                       const std::vector<MemorySample>& memory, int allocationsFailed)
 {
     // Sampled before the extension is loaded, after the entry calls, and before the unload.
-    juce::StringArray workingSet, privateBytes;
+    juce::StringArray workingSet, privateBytes, peakWorkingSet;
     for (auto& sample : memory)
     {
         workingSet.add(number(sample.workingSet));
         privateBytes.add(number(sample.privateBytes));
+        peakWorkingSet.add(number(sample.peakWorkingSet));
     }
 
     double longest = 0.0, total = 0.0;
@@ -115,5 +116,7 @@ juce::String stateJson(const HostModel& project, const std::vector<int>& entryRe
            "  \"ui_refresh_depth\": " + juce::String(project.uiRefreshDepth) + ",\n" +
            "  \"dispatch\": " + dispatch + ",\n" + "  \"memory\": {\"working_set\": [" +
            workingSet.joinIntoString(", ") + "], \"private\": [" +
-           privateBytes.joinIntoString(", ") + "]}\n}\n";
+           privateBytes.joinIntoString(", ") + "], \"peak_working_set\": [" +
+           peakWorkingSet.joinIntoString(", ") + "]},\n" +
+           "  \"allocations_failed\": " + juce::String(allocationsFailed) + "\n}\n";
 }

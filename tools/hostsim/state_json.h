@@ -16,10 +16,11 @@ struct MemorySample
 {
     double workingSet = 0.0;
     double privateBytes = 0.0;
+    double peakWorkingSet = 0.0; // the most the working set has been so far
 };
 
 // What happened in the run, as JSON whose numbers read back exactly.
 juce::String stateJson(const HostModel& project, const std::vector<int>& entryResults,
                        const std::vector<MessageBoxSeen>& boxes,
                        const std::vector<double>& dispatchTimes, bool listDispatchTimes,
-                       const std::vector<MemorySample>& memory);
+                       const std::vector<MemorySample>& memory, int allocationsFailed);

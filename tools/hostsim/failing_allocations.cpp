@@ -1,0 +1,107 @@
+#include "failing_allocations.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <windows.h>
+
+namespace
+{
+FailingAllocations plan;
+std::atomic<int> counted{0}, failed{0};
+
+using Malloc = void* (*)(size_t);
+using Calloc = void* (*)(size_t, size_t);
+using Realloc = void* (*)(void*, size_t);
+Malloc realMalloc = std::malloc;
+Calloc realCalloc = std::calloc;
+Realloc realRealloc = std::realloc;
+
+// Whether this allocation is one the plan fails.
+bool fails(size_t bytes)
+{
+    if (bytes < plan.minBytes)
+        return false;
+    if (plan.failing.count(++counted) == 0)
+        return false;
+    ++failed;
+    return true;
+}
+
+void* planMalloc(size_t bytes)
+{
+    return fails(bytes) ? nullptr : realMalloc(bytes);
+}
+
+void* planCalloc(size_t count, size_t size)
+{
+    return fails(count * size) ? nullptr : realCalloc(count, size);
+}
+
+void* planRealloc(void* block, size_t bytes)
+{
+    return fails(bytes) ? nullptr : realRealloc(block, bytes);
+}
+
+// The module's import slot of a function of its C runtime, by name, or null.
+void** importSlot(HMODULE module, const char* function)
+{
+    auto* base = reinterpret_cast<unsigned char*>(module);
+    const auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return nullptr;
+    for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         dll->Name != 0; ++dll)
+    {
+        const char* dllName = reinterpret_cast<const char*>(base + dll->Name);
+        if (_stricmp(dllName, "msvcrt.dll") != 0 &&
+            _strnicmp(dllName, "api-ms-win-crt-", 15) != 0 &&
+            _stricmp(dllName, "ucrtbase.dll") != 0)
+            continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots)
+        {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            const auto* byName =
+                reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0)
+                return reinterpret_cast<void**>(&slots->u1.Function);
+        }
+    }
+    return nullptr;
+}
+
+template <typename Function>
+bool reroute(HMODULE module, const char* name, Function to, Function& original)
+{
+    void** slot = importSlot(module, name);
+    if (slot == nullptr)
+        return false;
+    DWORD protection = 0;
+    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+    original = reinterpret_cast<Function>(*slot);
+    *slot = reinterpret_cast<void*>(to);
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
+    return true;
+}
+} // namespace
+
+bool failAllocationsOf(void* module, const FailingAllocations& failing)
+{
+    plan = failing;
+    const auto dll = static_cast<HMODULE>(module);
+    const bool m = reroute<Malloc>(dll, "malloc", planMalloc, realMalloc);
+    const bool c = reroute<Calloc>(dll, "calloc", planCalloc, realCalloc);
+    const bool r = reroute<Realloc>(dll, "realloc", planRealloc, realRealloc);
+    return m || c || r;
+}
+
+int allocationsFailed()
+{
+    return failed;
+}
