@@ -5,7 +5,8 @@
 
 namespace
 {
-constexpr int sendTimeoutMs = 1000;
+// How long replies may wait for a peer that reads none of them before it is disconnected.
+constexpr int unreadRepliesTimeoutMs = 10000;
 constexpr int disconnectTimeoutMs = 4000;
 constexpr int nameRetryMs = 1000;
 constexpr juce::int64 logTrimBytes = 128 * 1024;
@@ -58,7 +59,7 @@ ReaperBridge::~ReaperBridge()
 
 bool ReaperBridge::createOwnPipe()
 {
-    if (createPipe(pipeName, sendTimeoutMs, true))
+    if (createPipe(pipeName, unreadRepliesTimeoutMs, true))
     {
         juce::Logger::writeToLog("pipe created");
         return true;

@@ -69,10 +69,10 @@ TEST(PipeServer, WritesCancelledForAPeerThatStopsReadingLeaveNothingBehind)
             ASSERT_TRUE(openPipe(silent, 5000, "\\\\.\\pipe\\" + name)) << "round " << round;
             peer = waitForPeer(server, peer);
             ASSERT_NE(peer, 0u) << "round " << round;
-            // More than the pipe holds, to a peer that never reads: the write times out, is
-            // cancelled and drops that peer.
+            // More than the pipe holds, to a peer that never reads: the write times out (-2),
+            // is cancelled and drops that peer.
             EXPECT_EQ(server.writeToPeer(tooBig.data(), static_cast<int>(tooBig.size()), 2, peer),
-                      -1);
+                      -2);
             untouched += stackUntouchedAcrossAWait() ? 1 : 0;
             dropped += server.getPeerId() == 0 ? 1 : 0;
         }

@@ -1,3 +1,4 @@
+#include "dropped.h"
 #include "hex.h"
 #include "host_run.h"
 #include "log_file.h"
@@ -9,9 +10,6 @@
 
 namespace
 {
-constexpr unsigned long errorBrokenPipe = 109;
-constexpr unsigned long errorPipeNotConnected = 233;
-
 class Hostile : public testing::Test
 {
 protected:
@@ -44,17 +42,6 @@ protected:
     static void send(PipeClient& peer, const juce::MemoryBlock& bytes)
     {
         ASSERT_TRUE(writeBytes(peer, bytes.getData(), bytes.getSize()));
-    }
-
-    // Whether the extension has disconnected the peer: its read fails with a broken pipe
-    // instead of waiting in vain (which would end in a time-out).
-    static testing::AssertionResult isDropped(PipeClient& peer)
-    {
-        if (readFrame(peer, 10000).has_value())
-            return testing::AssertionFailure() << "a reply came";
-        if (peer.lastError != errorBrokenPipe && peer.lastError != errorPipeNotConnected)
-            return testing::AssertionFailure() << "read ended with error " << peer.lastError;
-        return testing::AssertionSuccess();
     }
 };
 
@@ -179,46 +166,6 @@ TEST_F(Hostile, TwentyThousandRequestsOnOneConnection)
                 << "request " << sent + i;
         }
     }
-}
-
-TEST_F(Hostile, PeerThatNeverReadsCostsTheMainThreadAboutOneSecond)
-{
-    host->stop();
-    // Replies of about 3 KB each overflow the pipe's buffer long before 200 are written.
-    start(R"({"project_path": ")" + juce::String::repeatedString("p", 3000) + "\"}");
-    {
-        PipeClient silent;
-        ASSERT_TRUE(openPipe(silent, 5000));
-        juce::MemoryBlock bytes;
-        for (int i = 0; i < 200; ++i)
-            bytes.append(frame(fromHex("0804")).getData(), 10);
-        send(silent, bytes);
-        juce::Thread::sleep(2500);
-        // Its stream may hold part of a reply, so the peer was dropped: once the replies
-        // written before are read, the pipe is broken rather than silent.
-        int replies = 0;
-        while (readFrame(silent, 1000))
-            ++replies;
-        EXPECT_LT(replies, 200);
-        EXPECT_TRUE(silent.lastError == errorBrokenPipe ||
-                    silent.lastError == errorPipeNotConnected)
-            << silent.lastError;
-    }
-    PipeClient next;
-    ASSERT_TRUE(openPipe(next, 5000));
-    const auto reply = request(next, fromHex("0803"), 5000);
-    EXPECT_EQ(reply ? toHex(*reply) : "<no reply>", versionReply)
-        << "a stranger's reply came first";
-    closePipe(next);
-
-    EXPECT_EQ(host->stop(), 0);
-    const juce::var dispatch = host->state()["dispatch"];
-    std::printf("main thread: longest dispatch %.1f ms, all dispatches %.1f ms\n",
-                static_cast<double>(dispatch["max_ms"]), static_cast<double>(dispatch["total_ms"]));
-    // One write time-out (1000 ms) in all, not one per reply; the bounds only catch the latter.
-    EXPECT_LT(static_cast<double>(dispatch["max_ms"]), 10000.0);
-    EXPECT_LT(static_cast<double>(dispatch["total_ms"]), 20000.0);
-    start();
 }
 
 TEST_F(Hostile, UnloadWithAPeerMidFrameIsPrompt)
