@@ -15,6 +15,30 @@
 
 namespace
 {
+constexpr double mebibyte = 1024.0 * 1024.0;
+
+// A version request padded to the given size with a field the extension skips.
+juce::MemoryBlock paddedVersionRequest(int size)
+{
+    int padding = size - 3;
+    juce::MemoryBlock length;
+    for (;;)
+    {
+        length.reset();
+        for (unsigned v = static_cast<unsigned>(padding); v != 0 || length.isEmpty(); v >>= 7)
+        {
+            const char byte = static_cast<char>((v & 0x7F) | (v >= 0x80 ? 0x80 : 0));
+            length.append(&byte, 1);
+        }
+        if (3 + static_cast<int>(length.getSize()) + padding == size)
+            break;
+        padding = size - 3 - static_cast<int>(length.getSize());
+    }
+    juce::MemoryBlock payload = fromHex("0803 12");
+    payload.append(length.getData(), length.getSize());
+    payload.setSize(static_cast<size_t>(size), true);
+    return payload;
+}
 
 // Writes the frames from a thread of its own, as a peer whose writes may wait; joined at the end.
 class Writer
@@ -85,6 +109,31 @@ void expectServed(const char* who)
     EXPECT_EQ(reply ? toHex(*reply) : "<no reply>", versionReply) << who;
 }
 
+TEST(Bounds, AFloodAtABusyHostIsAnsweredWholeWithinTheMemoryBudget)
+{
+    logFile().deleteFile();
+    HostRun host(R"({"busy_after_load_ms": 4000})");
+    ASSERT_TRUE(host.waitForOutput("busy"));
+    PipeClient peer;
+    ASSERT_TRUE(openPipe(peer, 5000));
+
+    // 48 MiB of requests while the host's main thread cannot take any.
+    constexpr int requests = 48;
+    Writer flood(peer, frame(paddedVersionRequest(1024 * 1024)), requests);
+    EXPECT_EQ(readReplies(peer, requests, versionReply), requests);
+    EXPECT_EQ(flood.join(), requests);
+    closePipe(peer);
+    expectServed("the next peer");
+    ASSERT_EQ(host.stop(), 0);
+
+    const juce::var memory = host.state()["memory"];
+    const double grown = static_cast<double>(memory["peak_working_set"][2]) -
+                         static_cast<double>(memory["working_set"][1]);
+    std::printf("the host grew by at most %.1f MiB while serving\n", grown / mebibyte);
+    // The budget of 4 MiB, the message being decoded and the heap's own slack.
+    EXPECT_LT(grown, 16 * mebibyte);
+}
+
 struct PeerHabit
 {
     const char* label;
@@ -96,6 +145,8 @@ struct PeerHabit
 TEST(Bounds, NoPeerHoldsTheHostsMainThread)
 {
     const PeerHabit habits[] = {
+        {"pipelines requests at a host busy at first, reading them on a second thread",
+         R"({"busy_after_load_ms": 1500})", 20000, true},
         {"writes its requests and pauses its reading for 2 s", "{}", 2000, false},
     };
     for (const PeerHabit& habit : habits)

@@ -80,16 +80,33 @@ TEST_F(Hostile, NegativeLengthsAreSkippedAndTheLinkStaysUp)
     EXPECT_EQ(reply ? toHex(*reply) : "<no reply>", versionReply);
 }
 
-TEST_F(Hostile, HeaderSplitOverTwoWritesDeliversNothing)
+TEST_F(Hostile, AHeaderWrittenInPiecesIsAnswered)
 {
+    // The sizes of the header's pieces, each a write of its own, then the payload: as stream
+    // writers write the magic number, the length and the payload one after another.
+    const std::vector<std::vector<size_t>> splits = {
+        {4, 4}, {1, 1, 1, 1, 1, 1, 1, 1}, {3, 5}, {7, 1}, {8}};
     PipeClient peer;
     ASSERT_TRUE(openPipe(peer, 5000));
     const juce::MemoryBlock bytes = frame(fromHex("0803"));
-    send(peer, juce::MemoryBlock(bytes.getData(), 4));
-    juce::Thread::sleep(100);
-    send(peer,
-         juce::MemoryBlock(static_cast<const char*>(bytes.getData()) + 4, bytes.getSize() - 4));
-    EXPECT_TRUE(nothingArrivesWithin(peer, 300));
+    int answered = 0;
+    for (const auto& pieces : splits)
+        for (int repeat = 0; repeat < 4; ++repeat)
+        {
+            size_t offset = 0;
+            for (size_t piece : pieces)
+            {
+                send(peer,
+                     juce::MemoryBlock(static_cast<const char*>(bytes.getData()) + offset, piece));
+                offset += piece;
+                juce::Thread::sleep(10); // so that each piece is a read of its own
+            }
+            send(peer, juce::MemoryBlock(static_cast<const char*>(bytes.getData()) + offset,
+                                         bytes.getSize() - offset));
+            const auto reply = readFrame(peer, 5000);
+            answered += reply && toHex(*reply) == versionReply ? 1 : 0;
+        }
+    EXPECT_EQ(answered, 20);
 }
 
 TEST_F(Hostile, RandomBytesAndRandomDisconnects)
