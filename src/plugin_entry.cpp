@@ -15,7 +15,9 @@ void showIncompatibleMessage()
 }
 } // namespace
 
-extern "C" __declspec(dllexport) int ReaperPluginEntry(HINSTANCE, reaper_plugin_info_t* rec)
+namespace
+{
+int enter(reaper_plugin_info_t* rec)
 {
     if (rec == nullptr)
     {
@@ -36,4 +38,19 @@ extern "C" __declspec(dllexport) int ReaperPluginEntry(HINSTANCE, reaper_plugin_
 
     ReaperBridge::getInstance();
     return 1;
+}
+} // namespace
+
+// Nothing thrown inside the extension may reach the host, whose process would end: a load that
+// fails so (no memory) declines, as a load the host cannot serve does.
+extern "C" __declspec(dllexport) int ReaperPluginEntry(HINSTANCE, reaper_plugin_info_t* rec)
+{
+    try
+    {
+        return enter(rec);
+    }
+    catch (...)
+    {
+        return 0;
+    }
 }

@@ -3,6 +3,8 @@
 #include "dispatch_request.h"
 #include "pipe_name.h"
 
+#include <cstring>
+
 namespace
 {
 // How long replies may wait for a peer that reads none of them before it is disconnected.
@@ -87,11 +89,41 @@ void ReaperBridge::connectionLost()
     juce::Logger::writeToLog("Connection Lost");
 }
 
+// Nothing thrown here may reach the host's message loop, which would end the host with the user's
+// work: a request that fails so (no memory, in a 32-bit host) is dropped with one log line, and
+// the next one is served.
 void ReaperBridge::messageReceived(const juce::MemoryBlock& message)
 {
-    const RequestOutcome outcome = dispatchRequest(message);
-    if (outcome.reply != nullptr)
-        sendMessage(*outcome.reply);
-    if (outcome.logLine.isNotEmpty())
-        juce::Logger::writeToLog(outcome.logLine);
+    // Copied without allocating: there may be no memory.
+    char reason[128] = {};
+    const char* failure = "unknown";
+    try
+    {
+        const RequestOutcome outcome = dispatchRequest(message);
+        if (outcome.reply != nullptr)
+            sendMessage(*outcome.reply);
+        if (outcome.logLine.isNotEmpty())
+            juce::Logger::writeToLog(outcome.logLine);
+        return;
+    }
+    catch (const std::bad_alloc&)
+    {
+        failure = "out of memory";
+    }
+    catch (const std::exception& e)
+    {
+        std::strncpy(reason, e.what(), sizeof reason - 1);
+        failure = reason;
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        juce::Logger::writeToLog(juce::String("request dropped: handling it failed (") + failure +
+                                 ")");
+    }
+    catch (...)
+    {
+    }
 }

@@ -17,7 +17,7 @@ const char* const noMediaItem = "No media item";
 const char* const noTake = "No take";
 const char* const unableToSetSource = "Unable to set source";
 
-MediaTrack* chooseTrack(juce::String& failure)
+MediaTrack* chooseTrack(const char*& failure)
 {
     if (MediaTrack* selected = GetSelectedTrack(nullptr, 0))
         return selected;
@@ -41,6 +41,18 @@ juce::String undoDescription(const VantorelReaper::SpotCommand& command)
     const std::string shown =
         name.c_str()[0] != '\0' ? name.c_str() : path.substr(path.find_last_of("\\/") + 1);
     return "Spot \"" + decodeUtf8(shown.c_str(), shown.size()) + "\"";
+}
+
+// Inside the host's undo block: a line there is no memory for is lost, and the block still ends.
+void logSelection(double start, double end) noexcept
+{
+    try
+    {
+        juce::Logger::writeToLog(juce::String::formatted("Selection In:%f Out:%f", start, end));
+    }
+    catch (...)
+    {
+    }
 }
 
 // The host functions below are optional: without them a spot works as it always did.
@@ -94,13 +106,19 @@ int spotFailureCode(const juce::String& failureText)
 
 juce::Result handleSpotCommand(const VantorelReaper::SpotCommand& command)
 {
+    // Made before the host's state is touched: nothing from the source's creation to the end of
+    // the undo block allocates, so that no failure there (no memory) can leave a source without
+    // an owner, the undo block open or the display frozen.
+    const bool undoBlock = hostHasUndoBlocks();
+    const juce::String description = undoBlock ? undoDescription(command) : juce::String();
+
     const std::string& path = command.file_path();
     PCM_source* source =
         hostSaysFileIsMissing(path.c_str()) ? nullptr : PCM_Source_CreateFromFile(path.c_str());
     if (source == nullptr)
         return juce::Result::fail(sourceMissing + decodeUtf8(path.c_str(), path.size()));
 
-    juce::String failure;
+    const char* failure = nullptr;
     MediaTrack* track = chooseTrack(failure);
     if (track == nullptr)
     {
@@ -120,8 +138,6 @@ juce::Result handleSpotCommand(const VantorelReaper::SpotCommand& command)
 
     // The host's undo point is a snapshot taken when the block ends, so the block may begin once
     // the project has an item to change.
-    const bool undoBlock = hostHasUndoBlocks();
-    const juce::String description = undoBlock ? undoDescription(command) : juce::String();
     if (undoBlock)
         Undo_BeginBlock2(nullptr);
     // From here a failure leaves the item, as one undo point, and releases the unplayed source.
@@ -153,8 +169,7 @@ juce::Result handleSpotCommand(const VantorelReaper::SpotCommand& command)
     double selectionStart = 0.0;
     double selectionEnd = 0.0;
     GetSet_LoopTimeRange2(nullptr, false, false, &selectionStart, &selectionEnd, false);
-    juce::Logger::writeToLog(
-        juce::String::formatted("Selection In:%f Out:%f", selectionStart, selectionEnd));
+    logSelection(selectionStart, selectionEnd);
 
     SetMediaItemInfo_Value(item, "B_LOOPSRC", 0.0);
     GetSetMediaItemTakeInfo(take, "P_NAME", const_cast<char*>(command.name().c_str()));

@@ -237,4 +237,53 @@ TEST(Bounds, RepliesWrittenBeforeTheUnloadAreStillRead)
     const auto reply = readFrame(peer, 5000);
     EXPECT_EQ(reply ? toHex(*reply) : "error " + std::to_string(peer.lastError), versionReply);
 }
+
+struct FailedAllocation
+{
+    const char* label;
+    int failing; // which of the extension's allocations of 500 KB or more fails
+    juce::MemoryBlock request;
+    bool peerStays; // whether the same peer is still served afterwards
+    const char* logLine;
+};
+
+TEST(Bounds, AFailedAllocationCostsOnlyWhatItWasFor)
+{
+    const FailedAllocation failures[] = {
+        {"reading a message: its payload", 1, paddedVersionRequest(600 * 1000), false,
+         "peer disconnected: reading its message failed (out of memory)"},
+        {"handling a request: the spot's path as it is decoded", 2,
+         encodeSpotCommand({juce::String::repeatedString("x", 600 * 1000).toStdString()}), true,
+         "request dropped: handling it failed (out of memory)"},
+    };
+    for (const FailedAllocation& failure : failures)
+    {
+        SCOPED_TRACE(failure.label);
+        logFile().deleteFile();
+        HostRun host(R"({"tracks": [{"selected": true}],
+                         "failing_allocations": {"min_bytes": 500000, "fail": [)" +
+                     juce::String(failure.failing) + "]}}");
+        ASSERT_TRUE(host.waitForOutput("entry 1"));
+        {
+            PipeClient peer;
+            ASSERT_TRUE(openPipe(peer, 5000));
+            // A peer dropped before its message is read finds its write broken off.
+            const juce::MemoryBlock bytes = frame(failure.request);
+            EXPECT_EQ(writeBytes(peer, bytes.getData(), bytes.getSize()), failure.peerStays);
+            ASSERT_TRUE(waitForLogLine(failure.logLine, 10000))
+                << linesOfLastSession().joinIntoString("|");
+            if (failure.peerStays)
+            {
+                const auto reply = request(peer, fromHex("0803"), 5000);
+                EXPECT_EQ(reply ? toHex(*reply) : "<no reply>", versionReply);
+            }
+            else
+                EXPECT_TRUE(isDropped(peer));
+        }
+        expectServed("the next peer");
+        ASSERT_EQ(host.stop(), 0);
+        EXPECT_EQ(static_cast<int>(host.state()["allocations_failed"]), 1);
+        EXPECT_EQ(linesStartingWith(failure.logLine), 1);
+    }
+}
 } // namespace
