@@ -53,7 +53,7 @@ fi
 
 say "staging the x86 programs"
 rm -rf "$WORK" && mkdir -p "$WORK/data/bin"
-for f in reaper_vantorel_extension.dll hostsim.exe peer.exe unit_tests.exe; do
+for f in reaper_vantorel_extension.dll hostsim.exe peer.exe unit_tests.exe e2e_tests.exe name_holder.exe; do
     cp "$BIN/$f" "$WORK/data/bin/" || { echo "run: $BIN/$f is missing" >&2; exit 1; }
 done
 cp "$HERE/checks.sh" "$WORK/data/"
