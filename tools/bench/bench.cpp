@@ -6,7 +6,10 @@
 #include "pipe_client.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <tuple>
 
 namespace
 {
@@ -86,6 +89,44 @@ juce::String fixed(double value, int places = 1)
 juce::String megabytes(double bytes)
 {
     return juce::String(bytes / (1024.0 * 1024.0), 2) + " MiB";
+}
+
+// The longest single dispatch on the host's main thread while one peer sends version requests
+// flat out: read on a second thread as they come, or all written first and read after a pause.
+// Negative when the peer was not served in full.
+double longestDispatch(int requests, int pauseMs)
+{
+    HostRun host;
+    PipeClient peer;
+    if (!host.waitForOutput("entry 1") || !openPipe(peer, 5000))
+        return -1.0;
+    constexpr int batch = 50;
+    juce::MemoryBlock frames;
+    for (int i = 0; i < batch; ++i)
+        frames.append(frame(juce::MemoryBlock("\x08\x03", 2)).getData(), 10);
+    std::atomic<bool> written{true};
+    std::thread writer(
+        [&]
+        {
+            for (int sent = 0; sent < requests; sent += batch)
+                if (!writeBytes(peer, frames.getData(), frames.getSize(), 30000))
+                    written = false;
+        });
+    if (pauseMs > 0)
+    {
+        writer.join();
+        juce::Thread::sleep(pauseMs);
+    }
+    int replies = 0;
+    while (replies < requests && readFrame(peer, 30000))
+        ++replies;
+    if (writer.joinable())
+        writer.join();
+    closePipe(peer);
+    host.stop(60000);
+    if (!written || replies != requests)
+        return -1.0;
+    return static_cast<double>(host.state()["dispatch"]["max_ms"]);
 }
 } // namespace
 
@@ -222,6 +263,27 @@ int main(int argc, char** argv)
                        megabytes(ws(2) - ws(1)), megabytes(pv(2) - pv(1))});
     }
 
+    // A peer that makes the most of what the protocol allows must not hold the host's main thread.
+    juce::String demanding;
+    for (auto [label, count, pauseMs] :
+         {std::tuple<const char*, int, int>{"pipelines, reading on a second thread", 20000, 0},
+          std::tuple<const char*, int, int>{"pauses its reading for 2 s", 2000, 2000}})
+    {
+        double longest = 0.0;
+        for (int round = 0; round < rounds; ++round)
+        {
+            const double ms = longestDispatch(count, pauseMs);
+            if (ms < 0.0)
+            {
+                std::fprintf(stderr, "bench: a peer that %s was not served in full\n", label);
+                return 1;
+            }
+            longest = juce::jmax(longest, ms);
+        }
+        demanding << row(
+            {juce::String("a peer that ") + label, juce::String(count), fixed(longest), "20"});
+    }
+
     juce::String report;
     report
         << rounds << " rounds per server, in rotation. Round trip on one connection: " << roundTrips
@@ -244,7 +306,12 @@ int main(int argc, char** argv)
            "items):\n\n"
         << row({"request", "added: working set", "added: committed", "run: working set",
                 "run: committed"})
-        << row({"---", "---:", "---:", "---:", "---:"}) << memory;
+        << row({"---", "---:", "---:", "---:", "---:"}) << memory
+        << "\nThe longest single dispatch on the host's main thread while one peer sends version "
+           "requests flat out, over "
+        << rounds << " rounds, milliseconds; the goal is at most 20:\n\n"
+        << row({"peer", "requests", "longest dispatch", "goal"})
+        << row({"---", "---:", "---:", "---:"}) << demanding;
     out.getChildFile("results.md").replaceWithText(report);
     std::printf("%s", report.toRawUTF8());
     return 0;
