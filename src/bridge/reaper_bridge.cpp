@@ -3,7 +3,7 @@
 #include "dispatch_request.h"
 #include "pipe_name.h"
 
-#include <cstring>
+#include <cstdio>
 
 namespace
 {
@@ -31,14 +31,25 @@ juce_ImplementSingleton(ReaperBridge)
 ReaperBridge::ReaperBridge()
 {
     juce::initialiseJuce_GUI();
-    logger.reset(
-        juce::FileLogger::createDefaultAppLogger("Vantorel", "Reaper.txt", {}, logTrimBytes));
-    juce::Logger::setCurrentLogger(logger.get());
+    try
+    {
+        logger.reset(
+            juce::FileLogger::createDefaultAppLogger("Vantorel", "Reaper.txt", {}, logTrimBytes));
+        juce::Logger::setCurrentLogger(logger.get());
 
-    // Another host, or any program, may hold the name: this one then waits its turn instead of
-    // serving beside it, where peers would reach either at random.
-    if (!createOwnPipe())
-        nameWaiter = std::thread([this] { waitForPipeName(); });
+        // Another host, or any program, may hold the name: this one then waits its turn instead
+        // of serving beside it, where peers would reach either at random.
+        if (!createOwnPipe())
+            nameWaiter = std::thread([this] { waitForPipeName(); });
+    }
+    catch (...)
+    {
+        // Nothing of a bridge that could not be made (no memory) stays behind in the host.
+        disconnect(disconnectTimeoutMs, Notify::no);
+        juce::Logger::setCurrentLogger(nullptr);
+        juce::shutdownJuce_GUI();
+        throw;
+    }
 }
 
 ReaperBridge::~ReaperBridge()
@@ -90,13 +101,15 @@ void ReaperBridge::connectionLost()
 }
 
 // Nothing thrown here may reach the host's message loop, which would end the host with the user's
-// work: a request that fails so (no memory, in a 32-bit host) is dropped with one log line, and
-// the next one is served.
+// work. A request that fails so (no memory, in a 32-bit host) gets no reply, and a peer that
+// pipelines would take the next reply for its answer: that peer is given up on, with one line in
+// the log, and the next one is served.
 void ReaperBridge::messageReceived(const juce::MemoryBlock& message)
 {
-    // Copied without allocating: there may be no memory.
-    char reason[128] = {};
-    const char* failure = "unknown";
+    // Made without allocating, and inside the handler, while the exception's text lives.
+    char why[160] = {};
+    const auto failed = [&why](const char* what)
+    { std::snprintf(why, sizeof why, "handling its request failed (%s)", what); };
     try
     {
         const RequestOutcome outcome = dispatchRequest(message);
@@ -108,22 +121,15 @@ void ReaperBridge::messageReceived(const juce::MemoryBlock& message)
     }
     catch (const std::bad_alloc&)
     {
-        failure = "out of memory";
+        failed("out of memory");
     }
     catch (const std::exception& e)
     {
-        std::strncpy(reason, e.what(), sizeof reason - 1);
-        failure = reason;
+        failed(e.what());
     }
     catch (...)
     {
+        failed("unknown");
     }
-    try
-    {
-        juce::Logger::writeToLog(juce::String("request dropped: handling it failed (") + failure +
-                                 ")");
-    }
-    catch (...)
-    {
-    }
+    abandonCurrentPeer(why);
 }

@@ -10,6 +10,7 @@
 #include "requests.h"
 
 #include <atomic>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -70,16 +71,31 @@ private:
     std::thread thread;
 };
 
-// How many replies in a row are exactly the expected one.
+// How many replies in a row are exactly the expected one. Read in large pieces, as a peer that
+// keeps up with many small replies does.
 int readReplies(PipeClient& peer, int count, const std::string& expected, int timeoutMs = 60000)
 {
-    for (int i = 0; i < count; ++i)
+    const juce::MemoryBlock one = frame(fromHex(expected.c_str()));
+    std::vector<char> chunk(64 * 1024);
+    juce::MemoryBlock pending;
+    int matched = 0;
+    while (matched < count)
     {
-        const auto reply = readFrame(peer, timeoutMs);
-        if (!reply || toHex(*reply) != expected)
-            return i;
+        while (pending.getSize() >= one.getSize() && matched < count)
+        {
+            if (std::memcmp(pending.getData(), one.getData(), one.getSize()) != 0)
+                return matched;
+            pending.removeSection(0, one.getSize());
+            ++matched;
+        }
+        if (matched == count)
+            break;
+        const long n = readSome(peer, chunk.data(), chunk.size(), timeoutMs);
+        if (n <= 0)
+            return matched;
+        pending.append(chunk.data(), static_cast<size_t>(n));
     }
-    return count;
+    return matched;
 }
 
 int linesStartingWith(const juce::String& prefix)
@@ -109,19 +125,26 @@ void expectServed(const char* who)
     EXPECT_EQ(reply ? toHex(*reply) : "<no reply>", versionReply) << who;
 }
 
-TEST(Bounds, AFloodAtABusyHostIsAnsweredWholeWithinTheMemoryBudget)
+// A peer floods the host with version requests, in writes of about 1 MiB, while the host's main
+// thread cannot take any: every request is answered, and the host's memory stays within the
+// link's budget (4 MiB) plus the message being decoded and the heap's own slack.
+void floodABusyHost(const juce::MemoryBlock& request, int requests, int busyMs)
 {
     logFile().deleteFile();
-    HostRun host(R"({"busy_after_load_ms": 4000})");
+    HostRun host(R"({"busy_after_load_ms": )" + juce::String(busyMs) + "}");
     ASSERT_TRUE(host.waitForOutput("busy"));
     PipeClient peer;
     ASSERT_TRUE(openPipe(peer, 5000));
 
-    // 48 MiB of requests while the host's main thread cannot take any.
-    constexpr int requests = 48;
-    Writer flood(peer, frame(paddedVersionRequest(1024 * 1024)), requests);
-    EXPECT_EQ(readReplies(peer, requests, versionReply), requests);
-    EXPECT_EQ(flood.join(), requests);
+    const juce::MemoryBlock one = frame(request);
+    const int perWrite = juce::jmax(1, static_cast<int>((1 << 20) / one.getSize()));
+    juce::MemoryBlock bytes;
+    for (int i = 0; i < perWrite; ++i)
+        bytes.append(one.getData(), one.getSize());
+    const int writes = requests / perWrite;
+    Writer writer(peer, bytes, writes);
+    EXPECT_EQ(readReplies(peer, writes * perWrite, versionReply), writes * perWrite);
+    EXPECT_EQ(writer.join(), writes);
     closePipe(peer);
     expectServed("the next peer");
     ASSERT_EQ(host.stop(), 0);
@@ -130,24 +153,44 @@ TEST(Bounds, AFloodAtABusyHostIsAnsweredWholeWithinTheMemoryBudget)
     const double grown = static_cast<double>(memory["peak_working_set"][2]) -
                          static_cast<double>(memory["working_set"][1]);
     std::printf("the host grew by at most %.1f MiB while serving\n", grown / mebibyte);
-    // The budget of 4 MiB, the message being decoded and the heap's own slack.
-    EXPECT_LT(grown, 16 * mebibyte);
+    EXPECT_LT(grown, 12 * mebibyte);
+}
+
+TEST(Bounds, AFloodOfLargeRequestsAtABusyHostIsAnsweredWithinTheMemoryBudget)
+{
+    floodABusyHost(paddedVersionRequest(1024 * 1024), 48, 4000);
+}
+
+// Each message costs memory beside its bytes, so the budget bounds many small ones as well.
+TEST(Bounds, AFloodOfTinyRequestsAtABusyHostIsAnsweredWithinTheMemoryBudget)
+{
+    floodABusyHost(fromHex("0803"), 200000, 8000);
 }
 
 struct PeerHabit
 {
     const char* label;
-    const char* scenario;
+    juce::String scenario;
+    const char* request;
+    std::string reply;
     int requests;
-    bool readsOnASecondThread; // else it writes all, pauses, then reads
+    bool readsOnASecondThread; // else it writes all, pauses 2 s, then reads
 };
 
-TEST(Bounds, NoPeerHoldsTheHostsMainThread)
+TEST(Bounds, NoPeerHoldsTheHostsMainThreadAndAPeerThatReadsGetsEveryReply)
 {
+    const std::string longPath = juce::String::repeatedString("p", 3000).toStdString();
+    const std::string longPathReply =
+        toHex(fromHex("0801AA06BB1712B817")) + toHex(juce::MemoryBlock(longPath.data(), 3000));
     const PeerHabit habits[] = {
         {"pipelines requests at a host busy at first, reading them on a second thread",
-         R"({"busy_after_load_ms": 1500})", 20000, true},
-        {"writes its requests and pauses its reading for 2 s", "{}", 2000, false},
+         R"({"busy_after_load_ms": 1500})", "0803", versionReply, 20000, true},
+        {"writes its requests and pauses its reading for 2 s", "{}", "0803", versionReply, 2000,
+         false},
+        {"pipelines requests whose replies (3 KB each) pass the replies' budget, reading them as "
+         "they come",
+         R"({"busy_after_load_ms": 1500, "project_path": ")" + juce::String(longPath) + "\"}",
+         "0804", longPathReply, 1000, true},
     };
     for (const PeerHabit& habit : habits)
     {
@@ -161,7 +204,7 @@ TEST(Bounds, NoPeerHoldsTheHostsMainThread)
         constexpr int batch = 50;
         juce::MemoryBlock frames;
         for (int i = 0; i < batch; ++i)
-            frames.append(frame(fromHex("0803")).getData(), 10);
+            frames.append(frame(fromHex(habit.request)).getData(), 10);
         int replies = 0;
         {
             Writer writer(peer, frames, habit.requests / batch);
@@ -170,7 +213,7 @@ TEST(Bounds, NoPeerHoldsTheHostsMainThread)
                 EXPECT_EQ(writer.join(), habit.requests / batch);
                 juce::Thread::sleep(2000);
             }
-            replies = readReplies(peer, habit.requests, versionReply, 10000);
+            replies = readReplies(peer, habit.requests, habit.reply, 10000);
         }
         EXPECT_EQ(replies, habit.requests);
         closePipe(peer);
@@ -180,47 +223,33 @@ TEST(Bounds, NoPeerHoldsTheHostsMainThread)
         std::printf("%s: longest dispatch %.1f ms\n", habit.label, longest);
         // Slices of about 10 ms; the bound only catches a backlog or a write handled in one go.
         EXPECT_LT(longest, 300.0);
-        EXPECT_EQ(linesStartingWith("peer disconnected"), 0);
+        EXPECT_EQ(linesStartingWith("peer disconnected"), 0)
+            << linesOfLastSession().joinIntoString("|");
     }
 }
 
-struct SilentPeer
-{
-    const char* label;
-    int requests; // project-path requests, whose replies are about 3 KB each
-    const char* logLine;
-};
-
 TEST(Bounds, APeerThatNeverReadsIsDisconnectedAndTheNextIsServed)
 {
-    const SilentPeer peers[] = {
-        {"more replies than their budget", 400,
-         "peer disconnected: its unread replies passed 1 MiB"},
-        {"replies waiting 10 s", 10,
-         "peer disconnected: it read nothing for 10 s while replies waited"},
-    };
-    for (const SilentPeer& silent : peers)
+    // More replies than the pipe and the replies' budget hold: its requests wait, then after 10 s
+    // without a byte read it is disconnected.
+    logFile().deleteFile();
+    HostRun host(R"({"project_path": ")" + juce::String::repeatedString("p", 3000) + "\"}");
+    ASSERT_TRUE(host.waitForOutput("entry 1"));
+    const char* const silence = "peer disconnected: it read nothing for 10 s while replies waited";
     {
-        SCOPED_TRACE(silent.label);
-        logFile().deleteFile();
-        HostRun host(R"({"project_path": ")" + juce::String::repeatedString("p", 3000) + "\"}");
-        ASSERT_TRUE(host.waitForOutput("entry 1"));
-        {
-            PipeClient peer;
-            ASSERT_TRUE(openPipe(peer, 5000));
-            juce::MemoryBlock bytes;
-            for (int i = 0; i < silent.requests; ++i)
-                bytes.append(frame(fromHex("0804")).getData(), 10);
-            ASSERT_TRUE(writeBytes(peer, bytes.getData(), bytes.getSize()));
-            EXPECT_TRUE(waitForLogLine(silent.logLine, 30000))
-                << linesOfLastSession().joinIntoString("|");
-            EXPECT_TRUE(isDropped(peer));
-        }
-        expectServed("the next peer");
-        ASSERT_EQ(host.stop(), 0);
-        EXPECT_EQ(linesStartingWith("peer disconnected"), 1)
-            << linesOfLastSession().joinIntoString("|");
+        PipeClient peer;
+        ASSERT_TRUE(openPipe(peer, 5000));
+        juce::MemoryBlock bytes;
+        for (int i = 0; i < 400; ++i)
+            bytes.append(frame(fromHex("0804")).getData(), 10);
+        ASSERT_TRUE(writeBytes(peer, bytes.getData(), bytes.getSize()));
+        EXPECT_TRUE(waitForLogLine(silence, 30000)) << linesOfLastSession().joinIntoString("|");
+        EXPECT_TRUE(isDropped(peer));
     }
+    expectServed("the next peer");
+    ASSERT_EQ(host.stop(), 0);
+    EXPECT_EQ(linesStartingWith("peer disconnected"), 1)
+        << linesOfLastSession().joinIntoString("|");
 }
 
 TEST(Bounds, RepliesWrittenBeforeTheUnloadAreStillRead)
@@ -243,7 +272,7 @@ struct FailedAllocation
     const char* label;
     int failing; // which of the extension's allocations of 500 KB or more fails
     juce::MemoryBlock request;
-    bool peerStays; // whether the same peer is still served afterwards
+    bool writeCompletes; // whether the message was read whole before it failed
     const char* logLine;
 };
 
@@ -254,7 +283,7 @@ TEST(Bounds, AFailedAllocationCostsOnlyWhatItWasFor)
          "peer disconnected: reading its message failed (out of memory)"},
         {"handling a request: the spot's path as it is decoded", 2,
          encodeSpotCommand({juce::String::repeatedString("x", 600 * 1000).toStdString()}), true,
-         "request dropped: handling it failed (out of memory)"},
+         "peer disconnected: handling its request failed (out of memory)"},
     };
     for (const FailedAllocation& failure : failures)
     {
@@ -267,18 +296,14 @@ TEST(Bounds, AFailedAllocationCostsOnlyWhatItWasFor)
         {
             PipeClient peer;
             ASSERT_TRUE(openPipe(peer, 5000));
-            // A peer dropped before its message is read finds its write broken off.
+            // A peer dropped before its message is read finds its write broken off. One whose
+            // request failed after it was read gets no reply to it, so it is dropped too: it
+            // would take the next reply for this one's.
             const juce::MemoryBlock bytes = frame(failure.request);
-            EXPECT_EQ(writeBytes(peer, bytes.getData(), bytes.getSize()), failure.peerStays);
+            EXPECT_EQ(writeBytes(peer, bytes.getData(), bytes.getSize()), failure.writeCompletes);
             ASSERT_TRUE(waitForLogLine(failure.logLine, 10000))
                 << linesOfLastSession().joinIntoString("|");
-            if (failure.peerStays)
-            {
-                const auto reply = request(peer, fromHex("0803"), 5000);
-                EXPECT_EQ(reply ? toHex(*reply) : "<no reply>", versionReply);
-            }
-            else
-                EXPECT_TRUE(isDropped(peer));
+            EXPECT_TRUE(isDropped(peer));
         }
         expectServed("the next peer");
         ASSERT_EQ(host.stop(), 0);

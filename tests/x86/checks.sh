@@ -70,7 +70,7 @@ check "log lines as on x64: $lines" \
     '[ "$lines" = "pipe created|Selection In:0.000000 Out:0.000000|Unable to find source file:C:\x86\missing.wav|~ReaperBridge|" ]'
 
 echo "guest: the x86 link under a flood of 1 MiB requests at a busy host, and a header in pieces"
-for t in Bounds.AFloodAtABusyHostIsAnsweredWholeWithinTheMemoryBudget Hostile.AHeaderWrittenInPiecesIsAnswered; do
+for t in Bounds.AFloodOfLargeRequestsAtABusyHostIsAnsweredWithinTheMemoryBudget Hostile.AHeaderWrittenInPiecesIsAnswered; do
     timeout 1800 "$WINE" "$BIN/e2e_tests.exe" --gtest_filter="$t" >"$WORK/e2e.txt" 2>&1
     e2ecode=$?
     said="$(tr -d '\r' <"$WORK/e2e.txt" | grep -E 'grew by|Failure|Expected|Which is|actual' | head -n 6 | tr '\n' ' ')"

@@ -130,6 +130,17 @@ bool readBytes(PipeClient& client, void* data, size_t size, int timeoutMs)
     return true;
 }
 
+long readSome(PipeClient& client, void* data, size_t maxBytes, int timeoutMs)
+{
+    if (client.handle == nullptr)
+        return -1;
+    const long n = transfer(
+        client, timeoutMs,
+        [&](OVERLAPPED* over, DWORD* done)
+        { return ReadFile(native(client), data, static_cast<DWORD>(maxBytes), done, over) != 0; });
+    return n > 0 ? n : -1;
+}
+
 bool nothingArrivesWithin(PipeClient& client, int ms)
 {
     char oneByte;

@@ -34,6 +34,9 @@ bool writeBytes(PipeClient& client, const void* data, size_t size, int timeoutMs
 // Reads exactly size bytes; false on a failure or when they do not all come within timeoutMs.
 bool readBytes(PipeClient& client, void* data, size_t size, int timeoutMs);
 
+// Reads what has come, at least one byte and at most maxBytes; -1 on a failure or time-out.
+long readSome(PipeClient& client, void* data, size_t maxBytes, int timeoutMs);
+
 // True when no byte arrives within ms (the pipe stays open).
 bool nothingArrivesWithin(PipeClient& client, int ms);
 
