@@ -15,6 +15,8 @@ check() {
 }
 winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 
+check "build/release/SHA256SUMS holds and lists every other file there" \
+    '(cd "$REL" && sha256sum --quiet -c SHA256SUMS) && [ "$(cut -c67- "$REL/SHA256SUMS" | sort)" = "$(ls -1 "$REL" | grep -vx SHA256SUMS | sort)" ]'
 zip="$(ls "$REL"/$NAME-*-windows.zip 2>/dev/null | grep -v symbols | head -n1)"
 check "release zip present" '[ -f "$zip" ]'
 rm -rf "$WORK" && mkdir -p "$WORK/unpacked" "$WORK/resource/UserPlugins"

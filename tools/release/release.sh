@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # ./run release [URL-PREFIX] [WEBSITE]: what a user downloads, in build/release/, from the release
-# builds (build/release-x64, build/release-x86). Every file depends only on the commit and the two
-# arguments: times are the commit's, names and modes are fixed, archives list their files in a
-# fixed order.
+# builds (build/release-x64, build/release-x86), with SHA256SUMS over them all. Every file depends
+# only on the commit and the two arguments: times are the commit's, names and modes are fixed,
+# archives list their files in a fixed order.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 OUT="$ROOT/build/release"
@@ -80,4 +80,6 @@ $(metadata "  ")
 </index>
 XML
 rm -rf "$OUT/zip" "$OUT/symbols"
+(cd "$OUT" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort \
+    | xargs sha256sum >SHA256SUMS)
 (cd "$OUT" && ls -1)
