@@ -114,6 +114,10 @@ check "kit: the DLL is the release's x64 DLL" 'cmp -s "$KIT/$NAME-x64.dll" "$REL
 leaks="$(cd "$KIT" && grep -a -l -F -e "$ROOT" -e "$(realpath "$ROOT")" -e /usr/share/juce \
     -e /usr/share/mingw-w64 -e /usr/include -e /usr/lib/gcc -e /usr/src -- *)"
 check "kit: no file holds a path of the build machine ($(echo $leaks))" '[ -z "$leaks" ]'
+listed="$(sed -n '/^What is in it$/,/^$/p' "$KIT/README.txt" | tail -n +3 | grep -v '^ ' \
+    | sed -e 's/  .*//' -e 's/, /\n/g' | grep . | sort)"
+check "kit: README.txt lists exactly the kit's files" '[ "$listed" = "$(unzip -Z1 "$kit" | sort)" ]'
+check "kit: README.txt has no placeholder left" '! grep -q "@[A-Z_]*@" "$KIT/README.txt"'
 undescribed="$("$ROOT/tools/release/scenario_keys.sh" --keys | while read -r key; do
     grep -q "^$key (default " "$KIT/README.txt" || echo "$key"; done)"
 check "kit: README.txt describes every scenario key ($(echo $undescribed))" '[ -z "$undescribed" ]'
@@ -149,10 +153,13 @@ await_exit "$host"
 hostcode=$?
 check "kit: Ctrl+C stops the host, which unloads and exits 0 ($(tr -d '\r' <"$WORK/kit-host.txt" | paste -sd' '))" \
     '[ "$hostcode" = 0 ] && grep -q "^unload 0" "$WORK/kit-host.txt"'
+# The 2-second tone lands on the scenario's selected track at its cursor, which moves to its end.
 check "kit: state.json in the current folder: the item on the selected track at the cursor, one undo point" \
-    '[ "$(jq -c "[.tracks[1].items[0] | .position, .length, .takes[0].name], .cursor, (.undo_points | length)" state.json | paste -sd" ")" = "[5,2,\"Tone\"] 7 1" ]'
+    'jq -e --slurpfile s two-tracks.json "(\$s[0].tracks | map(.selected) | index(true)) as \$t | \$s[0].cursor as \$c
+        | [.tracks[\$t].items[0] | .position, .length, .takes[0].name] == [\$c, 2, \"Tone\"]
+          and .cursor == \$c + 2 and (.undo_points | length) == 1" state.json >/dev/null'
 check "kit: the log in the application-data folder has the spot with the scenario's time selection" \
-    'tr -d "\r" <"$log" | grep -qx "Selection In:4.000000 Out:8.000000"'
+    'tr -d "\r" <"$log" | grep -qx "$(printf "Selection In:%f Out:%f" $(jq ".time_selection[]" two-tracks.json))"'
 
 start_kit_host host-without-undo.json
 peer spot "$wav" >/dev/null
@@ -160,7 +167,8 @@ touch stop
 await_exit "$host"
 hostcode=$?
 check "kit: a host without Undo_BeginBlock2 takes the spot without an undo point, stop file, exit 0" \
-    '[ "$hostcode" = 0 ] && [ "$(jq -c "[.tracks[0].items[0].position, .undo_points]" state.json)" = "[2,[]]" ]'
+    '[ "$hostcode" = 0 ] && jq -e --slurpfile s host-without-undo.json \
+        ".tracks[0].items[0].position == \$s[0].cursor and .undo_points == []" state.json >/dev/null'
 
 peer --timeout 200 version >/dev/null
 code=$?
