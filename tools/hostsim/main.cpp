@@ -8,6 +8,7 @@
 #include "state_json.h"
 #include "wav_file_length.h"
 
+#include <atomic>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -27,13 +28,30 @@ struct Options
     int serveMs = -1;
 };
 
+const char* const usageText =
+    "usage: hostsim --extension DLL | --resource-path DIR [--scenario FILE] [--state-out FILE]\n"
+    "               [--serve-ms N] [--stop-file PATH]\n"
+    "Loads the extension DLL (or every DIR\\UserPlugins\\reaper_*.dll) into a simulated host\n"
+    "whose project the scenario describes, serves the extension until N ms have passed, the stop\n"
+    "file exists or Ctrl+C is pressed (given neither option, it does not wait), then unloads it\n"
+    "and writes the project to the state file. Paths are relative to the current folder.\n";
+
 int usage(const char* problem)
 {
-    std::fprintf(stderr,
-                 "hostsim: %s\nusage: hostsim --extension DLL | --resource-path DIR "
-                 "[--scenario FILE] [--state-out FILE] [--serve-ms N] [--stop-file PATH]\n",
-                 problem);
+    std::fprintf(stderr, "hostsim: %s\n%s", problem, usageText);
     return 2;
+}
+
+// Set by Ctrl+C or Ctrl+Break at the console: the host stops serving as when the stop file
+// appears, so that it still unloads the extension and writes the state.
+std::atomic<bool> stopRequested{false};
+
+BOOL WINAPI onConsoleStop(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    stopRequested = true;
+    return TRUE;
 }
 
 juce::File fileArgument(const juce::String& path)
@@ -112,7 +130,7 @@ void serve(const Options& options)
         const auto elapsed = static_cast<int>(juce::Time::getMillisecondCounter() - start);
         if (serveMs >= 0 && elapsed >= serveMs)
             return;
-        if (hasStopFile && stopFile.existsAsFile())
+        if (stopRequested || (hasStopFile && stopFile.existsAsFile()))
             return;
         const DWORD wait =
             serveMs >= 0 ? static_cast<DWORD>(juce::jmin(20, serveMs - elapsed)) : 20;
@@ -127,6 +145,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg(argv[i]);
+        if (arg == "--help")
+        {
+            std::printf("%s", usageText);
+            return 0;
+        }
         if (i + 1 >= argc)
             return usage(("missing value after " + arg).toRawUTF8());
         const juce::String value = juce::String::fromUTF8(argv[++i]);
@@ -160,6 +183,7 @@ int main(int argc, char** argv)
     project.readFileLength = wavFileLength;
     project.runAction = [&scenario](int command) { buildPeaks(command, scenario); };
 
+    SetConsoleCtrlHandler(onConsoleStop, TRUE);
     std::vector<MemorySample> memory{sampleMemory()};
     const LoadedExtensions loaded =
         options.extension.isNotEmpty()

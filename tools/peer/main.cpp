@@ -21,12 +21,23 @@ struct Options
     int timeoutMs = 5000;
 };
 
+void printUsage(std::FILE* to)
+{
+    std::fprintf(
+        to,
+        "usage: peer [--json] [--timeout MS] version | project-path | info |\n"
+        "            spot FILE... [--name N] [--in S] [--out S]\n"
+        "Sends a request to the extension on %s (for spot, one per FILE, each\n"
+        "placed at the end of the one before) and prints each reply; --json prints one\n"
+        "JSON object per reply. --timeout bounds the wait for the pipe and for each reply\n"
+        "(default %d ms).\n",
+        extensionPipePath().toRawUTF8(), Options().timeoutMs);
+}
+
 int usage(const juce::String& problem)
 {
-    std::fprintf(stderr,
-                 "peer: %s\nusage: peer [--json] [--timeout MS] version | project-path | info | "
-                 "spot FILE... [--name N] [--in S] [--out S]\n",
-                 problem.toRawUTF8());
+    std::fprintf(stderr, "peer: %s\n", problem.toRawUTF8());
+    printUsage(stderr);
     return 2;
 }
 
@@ -148,6 +159,11 @@ int main(int argc, char** argv)
                 return std::nullopt;
             return juce::String::fromUTF8(argv[++i]);
         };
+        if (arg == "--help")
+        {
+            printUsage(stdout);
+            return 0;
+        }
         if (arg == "--json")
             options.json = true;
         else if (arg == "--timeout" || arg == "--name" || arg == "--in" || arg == "--out")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # ./run release [URL-PREFIX] [WEBSITE]: what a user downloads, in build/release/, from the release
-# builds (build/release-x64, build/release-x86). Every file depends only on the commit and the two
-# arguments: times are the commit's, names and modes are fixed, archives list their files in a
-# fixed order.
+# builds (build/release-x64, build/release-x86): the extension, its symbols, the peer kit, the
+# package manager's index and SHA256SUMS over them all. Every file depends only on the commit and
+# the two arguments: times are the commit's, names and modes are fixed, archives list their files
+# in a fixed order.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 OUT="$ROOT/build/release"
@@ -42,6 +43,10 @@ pack() {
 }
 pack "$OUT/$NAME-$version-windows.zip" "$OUT/zip" "${files[@]}"
 pack "$OUT/$NAME-$version-windows-symbols.zip" "$OUT/symbols" "$NAME-x64.dll.debug" "$NAME-x86.dll.debug"
+# The peer kit, its files in the order its SHA256SUMS lists them.
+"$ROOT/tools/release/peer_kit.sh" "$OUT/kit" "$version" "$OUT/zip/THIRD-PARTY-NOTICES"
+mapfile -t kit < <(cut -c67- "$OUT/kit/SHA256SUMS")
+pack "$OUT/$NAME-$version-peer-kit.zip" "$OUT/kit" "${kit[@]}" SHA256SUMS
 cp "$OUT/zip/$NAME-x64.dll" "$OUT/zip/$NAME-x86.dll" "$OUT/"
 
 # The package manager's index: one package, this version, one file per platform, each copied
@@ -79,5 +84,7 @@ $(metadata "      ")
 $(metadata "  ")
 </index>
 XML
-rm -rf "$OUT/zip" "$OUT/symbols"
+rm -rf "$OUT/zip" "$OUT/symbols" "$OUT/kit"
+(cd "$OUT" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort \
+    | xargs sha256sum >SHA256SUMS)
 (cd "$OUT" && ls -1)

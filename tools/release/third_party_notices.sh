@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The licences of every library built into the extension DLLs, as their Debian packages state
-# them, on standard output.
+# The licences of every library built into the extension DLLs and the peer kit's programs, as
+# their Debian packages state them, on standard output.
 set -euo pipefail
 
 notice() {
@@ -10,8 +10,9 @@ notice() {
 }
 
 cat <<'TXT'
-The extension DLLs are built from the reaper_vantorel_extension sources (MIT, see LICENSE) and
-contain parts of the libraries below, linked statically.
+The extension DLLs, and the peer kit's host simulator and peer, are built from the
+reaper_vantorel_extension sources (MIT, see LICENSE) and contain parts of the libraries below,
+linked statically.
 
 TXT
 notice "JUCE 7.0.5, the modules juce_core and juce_events (the other modules are not used)" \
