@@ -340,6 +340,47 @@ TEST(LinkEdges, APeerThatPipelinesLargeMessagesIsServedWithoutATimeOut)
     EXPECT_EQ(host.stop(), 0);
 }
 
+TEST(LinkEdges, RepliesLargerThanThePipeHoldsArriveWholeInOrderAskedOneByOneOrInBursts)
+{
+    // Each project-path reply (4105 bytes) is more than the pipe holds, so the write of it is left
+    // under way until the peer reads; version replies between them are small. A burst at the end
+    // brings the replies waiting near their budget: it is served only if every write before it
+    // gave its share of the budget back.
+    logFile().deleteFile();
+    HostRun host(R"({"project_path": ")" + juce::String::repeatedString("p", 5000) + "\"}");
+    ASSERT_TRUE(host.waitForOutput("entry 1"));
+    PipeClient peer;
+    ASSERT_TRUE(openPipe(peer, 5000));
+    const juce::MemoryBlock pathRequest = frame(fromHex("0804"));
+    for (int i = 0; i < 300; ++i)
+    {
+        const bool path = i % 3 != 0;
+        const auto reply = request(peer, fromHex(path ? "0804" : "0803"), 5000);
+        ASSERT_TRUE(reply.has_value()) << "request " << i << ", error " << peer.lastError;
+        if (path)
+            ASSERT_EQ(reply->getSize(), 4105u) << "request " << i;
+        else
+            ASSERT_EQ(toHex(*reply), versionReply) << "request " << i;
+    }
+    juce::MemoryBlock burst;
+    for (int i = 0; i < 110; ++i)
+        burst.append(pathRequest.getData(), pathRequest.getSize());
+    std::thread writer([&] { writeBytes(peer, burst.getData(), burst.getSize()); });
+    int replies = 0;
+    while (replies < 110)
+    {
+        const auto reply = readFrame(peer, 10000);
+        if (!reply || reply->getSize() != 4105u)
+            break;
+        ++replies;
+    }
+    writer.join();
+    EXPECT_EQ(replies, 110);
+    closePipe(peer);
+    EXPECT_EQ(host.stop(), 0);
+    EXPECT_FALSE(logLines().joinIntoString("|").contains("peer disconnected"));
+}
+
 TEST_F(Link, OnlyTheHostsUserAndSystemMayOpenThePipe)
 {
     EXPECT_EQ(pipeAccess(peer.handle), "allow this user, allow SYSTEM");
