@@ -16,40 +16,36 @@ set(JUCE_CONFIG_DEFINITIONS
     JUCE_INCLUDE_ZLIB_CODE=0
     $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
 
-# Windows builds compile juce_core and juce_events from copies patched with third_party/juce;
-# natively only juce_core is used, unpatched (the pipe link is Windows behaviour here).
+# Windows builds compile juce_core and juce_events from copies patched with the series in
+# third_party/juce, laid out by tools/juce/series.sh; natively only juce_core is used, unpatched
+# (the pipe link is Windows behaviour here).
 set(JUCE_SOURCE_DIR ${JUCE_MODULES_DIR})
 if(WIN32)
     set(JUCE_PATCHED_DIR ${CMAKE_BINARY_DIR}/juce-patched)
+    set(JUCE_SERIES ${PROJECT_SOURCE_DIR}/tools/juce/series.sh)
     file(GLOB JUCE_PATCHES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/third_party/juce/*.patch)
     list(SORT JUCE_PATCHES)
     set(patch_stamp "")
-    foreach(p ${JUCE_PATCHES})
+    foreach(p ${JUCE_PATCHES} ${JUCE_SERIES})
         file(SHA256 ${p} h)
         string(APPEND patch_stamp "${h}\n")
-        # An edited patch configures the build again, which applies it afresh.
+        # An edited patch configures the build again, which applies the series afresh.
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${p})
     endforeach()
-    set(stamp_file ${JUCE_PATCHED_DIR}/.patches)
+    set(stamp_file ${CMAKE_BINARY_DIR}/juce-patched.stamp)
     set(old_stamp "")
     if(EXISTS ${stamp_file})
         file(READ ${stamp_file} old_stamp)
     endif()
     if(NOT old_stamp STREQUAL patch_stamp OR NOT EXISTS ${JUCE_PATCHED_DIR}/juce_events)
-        file(REMOVE_RECURSE ${JUCE_PATCHED_DIR})
-        file(MAKE_DIRECTORY ${JUCE_PATCHED_DIR})
-        file(COPY ${JUCE_MODULES_DIR}/juce_core ${JUCE_MODULES_DIR}/juce_events
-            DESTINATION ${JUCE_PATCHED_DIR})
-        foreach(p ${JUCE_PATCHES})
-            execute_process(COMMAND patch -p1 --forward --batch --silent -i ${p}
-                WORKING_DIRECTORY ${JUCE_PATCHED_DIR}
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-            if(NOT rc EQUAL 0)
-                file(REMOVE_RECURSE ${JUCE_PATCHED_DIR})
-                message(FATAL_ERROR "JUCE patch ${p} no longer applies to ${JUCE_MODULES_DIR}:\n${out}")
-            endif()
-            message(STATUS "Applied ${p}")
-        endforeach()
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env JUCE_MODULES_DIR=${JUCE_MODULES_DIR}
+                ${JUCE_SERIES} apply ${JUCE_PATCHED_DIR}
+            RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+        if(NOT rc EQUAL 0)
+            file(REMOVE_RECURSE ${JUCE_PATCHED_DIR})
+            message(FATAL_ERROR "The JUCE series no longer applies to ${JUCE_MODULES_DIR}:\n${out}")
+        endif()
+        message(STATUS "Applied the JUCE series in third_party/juce")
         file(WRITE ${stamp_file} "${patch_stamp}")
     endif()
     set(JUCE_SOURCE_DIR ${JUCE_PATCHED_DIR})
