@@ -3,6 +3,9 @@
 #include "decode_utf8.h"
 #include "host_api.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace
@@ -16,6 +19,41 @@ const char* const noTracksInSession = "No Tracks in session";
 const char* const noMediaItem = "No media item";
 const char* const noTake = "No take";
 const char* const unableToSetSource = "Unable to set source";
+const char* const invalidRegion = "Invalid region";
+// Marks a path quoted only in part.
+const char* const cutMark = "\xe2\x80\xa6";
+
+// A region the host would take as it comes and place wrongly: an out point before the in value
+// (an item of negative length, the edit cursor moved back) or a point that is no finite number.
+bool regionIsValid(const VantorelReaper::SpotCommand& command)
+{
+    const float in = command.has_in_point() ? command.in_point() : 0.0f;
+    if (!std::isfinite(in))
+        return false;
+    return !command.has_out_point() ||
+           (std::isfinite(command.out_point()) && command.out_point() >= in);
+}
+
+// The failure's text for a path the host has no source for, at most maxFailureTextBytes long in
+// UTF-8: a path too long for that is quoted up to its last whole character that fits, marked as
+// cut, so that the reply stays small whatever the request's size.
+juce::String sourceMissingText(const std::string& path)
+{
+    const juce::String prefix(sourceMissing);
+    const size_t room = maxFailureTextBytes - prefix.getNumBytesAsUTF8();
+    // Decoding more than can be quoted would only cost the host's main thread time.
+    juce::String quoted = decodeUtf8(path.c_str(), std::min(path.size(), room + 1));
+    if (quoted.getNumBytesAsUTF8() <= room)
+        return prefix + quoted;
+
+    const size_t fits = room - std::strlen(cutMark);
+    const char* const utf8 = quoted.toRawUTF8();
+    size_t end = fits;
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+        --end;
+    return prefix + juce::String::fromUTF8(utf8, static_cast<int>(end)) +
+           juce::String::fromUTF8(cutMark);
+}
 
 MediaTrack* chooseTrack(const char*& failure)
 {
@@ -96,8 +134,8 @@ int spotFailureCode(const juce::String& failureText)
 {
     if (failureText.startsWith(sourceMissing))
         return 1;
-    const char* const exact[] = {noTrack, noTracksInSession, noMediaItem, noTake,
-                                 unableToSetSource};
+    const char* const exact[] = {noTrack, noTracksInSession, noMediaItem,
+                                 noTake,  unableToSetSource, invalidRegion};
     for (size_t i = 0; i < std::size(exact); ++i)
         if (failureText == exact[i])
             return static_cast<int>(i) + 2;
@@ -106,6 +144,9 @@ int spotFailureCode(const juce::String& failureText)
 
 juce::Result handleSpotCommand(const VantorelReaper::SpotCommand& command)
 {
+    if (!regionIsValid(command))
+        return juce::Result::fail(invalidRegion);
+
     // Made before the host's state is touched: nothing from the source's creation to the end of
     // the undo block allocates, so that no failure there (no memory) can leave a source without
     // an owner, the undo block open or the display frozen.
@@ -116,7 +157,7 @@ juce::Result handleSpotCommand(const VantorelReaper::SpotCommand& command)
     PCM_source* source =
         hostSaysFileIsMissing(path.c_str()) ? nullptr : PCM_Source_CreateFromFile(path.c_str());
     if (source == nullptr)
-        return juce::Result::fail(sourceMissing + decodeUtf8(path.c_str(), path.size()));
+        return juce::Result::fail(sourceMissingText(path));
 
     const char* failure = nullptr;
     MediaTrack* track = chooseTrack(failure);

@@ -101,6 +101,7 @@ const std::map<std::string, Setting>& settings()
           SpotRequest{"C:\\Audio\\kick.wav"}}},
         {"spot-code-6",
          {[](HostModel& h) { h.takeSourcesRefused = true; }, SpotRequest{"C:\\Audio\\kick.wav"}}},
+        {"spot-code-7", {[](HostModel&) {}, SpotRequest{"C:\\Audio\\kick.wav", {}, 1.5f, 0.5f}}},
     };
     return table;
 }

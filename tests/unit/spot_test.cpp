@@ -166,8 +166,6 @@ INSTANTIATE_TEST_SUITE_P(
             "exactly_selection_length", Tracks::secondSelected, {}, {}, 10, 8, 12, 4, "", 1, 4},
         SpotCase{"out_equals_in_gives_zero_length", Tracks::secondSelected, 2.0f, 2.0f, 7, 0, 0, 10,
                  "", 1, 0.0, 2.0},
-        SpotCase{"out_before_in_is_passed_on", Tracks::secondSelected, 5.0f, 2.0f, 7, 0, 0, 10, "",
-                 1, -3.0, 5.0},
         // floats are widened exactly: 0.1f is not 0.1
         SpotCase{"float_points_widened_exactly", Tracks::secondSelected, 0.1f, 0.7f, 0, 0, 0, 10,
                  "", 1, double(0.7f) - double(0.1f), double(0.1f)},
@@ -455,11 +453,60 @@ TEST_F(Spotting, AbsentNameSetsTheEmptyName)
     EXPECT_EQ(host.tracks[0]->items[0]->length, 2.0);
 }
 
-TEST_F(Spotting, NaNLengthIsLeftAloneByTheSelectionFit)
+// A region the host would place wrongly (a negative length, a point that is no number) is refused
+// before the host is asked anything.
+class InvalidRegions : public SpotFixture, public testing::WithParamInterface<SpotCase>
 {
-    const float nan = std::nanf("");
-    spot(SpotCase{"nan", Tracks::secondSelected, {}, nan, 10, 8, 12});
-    EXPECT_TRUE(std::isnan(host.tracks[1]->items[0]->length));
+};
+
+TEST_P(InvalidRegions, AreRefusedAndPlaceNothing)
+{
+    const juce::Result outcome = spot(GetParam());
+    EXPECT_EQ(outcome.getErrorMessage(), "Invalid region");
+    EXPECT_EQ(spotFailureCode(outcome.getErrorMessage()), 7);
+    EXPECT_EQ(host.calls, std::vector<std::string>());
+    EXPECT_EQ(host.cursor, 10.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InvalidRegions,
+    testing::Values(SpotCase{"out_before_in", Tracks::secondSelected, 5.0f, 2.0f, 10},
+                    SpotCase{"out_below_zero_without_in", Tracks::secondSelected, {}, -1.0f, 10},
+                    SpotCase{"in_not_a_number", Tracks::secondSelected, std::nanf(""), {}, 10},
+                    SpotCase{"out_not_a_number", Tracks::secondSelected, {}, std::nanf(""), 10},
+                    SpotCase{"in_infinite", Tracks::secondSelected, INFINITY, {}, 10},
+                    SpotCase{"out_infinite", Tracks::secondSelected, 1.0f, INFINITY, 10},
+                    SpotCase{"out_minus_infinite", Tracks::secondSelected, {}, -INFINITY, 10}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+// A failure quotes the path only as far as the text stays within its bound, so that the reply to
+// a request of a megabyte is small; a cut never splits a character.
+TEST_F(Spotting, APathTooLongToQuoteIsCutAndMarked)
+{
+    host.addTrack(true);
+    const std::string prefix = "Unable to find source file:";
+    const size_t room = maxFailureTextBytes - prefix.size();
+    const std::string euro = "\xE2\x82\xAC";
+    const struct
+    {
+        std::string path;
+        std::string quoted;
+    } rows[] = {
+        {std::string(room, 'p'), std::string(room, 'p')},
+        {std::string(room + 1, 'p'), std::string(room - 3, 'p') + "\xE2\x80\xA6"},
+        {std::string(1024 * 1024, 'p'), std::string(room - 3, 'p') + "\xE2\x80\xA6"},
+        // The cut falls inside the euro sign, which goes whole.
+        {std::string(room - 5, 'p') + euro + euro, std::string(room - 5, 'p') + "\xE2\x80\xA6"},
+    };
+    for (const auto& row : rows)
+    {
+        SpotCommand command;
+        command.set_file_path(row.path);
+        const juce::String text = handleSpotCommand(command).getErrorMessage();
+        EXPECT_LE(text.getNumBytesAsUTF8(), maxFailureTextBytes);
+        EXPECT_EQ(text.toStdString(), prefix + row.quoted) << row.path.size() << " bytes";
+        EXPECT_EQ(spotFailureCode(text), 1);
+    }
 }
 
 TEST_F(Spotting, MalformedUtf8PathIsPassedOnAndReportedSafely)
