@@ -2,8 +2,19 @@
 #include "message_box.h"
 #include "reaper_bridge.h"
 
+#include <ios>
+#include <new>
+
 namespace
 {
+// The C++ runtime flushes its standard streams (which the extension never writes to) when the last
+// of its stream initialisers is destroyed, at unload, and that flush makes the calling thread's
+// exception state: an allocation the runtime ends the process on when it fails (measured: the last
+// allocation of a session made to fail ended the host at its exit). One initialiser that is never
+// destroyed, in static storage, keeps that flush from happening.
+alignas(std::ios_base::Init) unsigned char streamsKeeper[sizeof(std::ios_base::Init)];
+const std::ios_base::Init* const streamsKept = new (streamsKeeper) std::ios_base::Init;
+
 void showIncompatibleMessage()
 {
     showNativeMessageBox(

@@ -1,6 +1,7 @@
 #include "reaper_bridge.h"
 
 #include "dispatch_request.h"
+#include "handle_spot_command.h"
 #include "pipe_name.h"
 
 #include <cstdio>
@@ -12,10 +13,31 @@ constexpr int unreadRepliesTimeoutMs = 10000;
 constexpr int disconnectTimeoutMs = 4000;
 constexpr int nameRetryMs = 1000;
 constexpr juce::int64 logTrimBytes = 128 * 1024;
+// The log's bounds while the host runs: a peer can make lines long and many, never the log.
+constexpr int logLineBytes = 1024;
+constexpr juce::int64 logMaxBytes = 1024 * 1024;
+static_assert(logLineBytes >= maxFailureTextBytes, "the log writes a spot's failure as replied");
 
 // Windows reports a name that has an instance already as access denied; Wine as a busy pipe.
 constexpr int errorAccessDenied = 5;
 constexpr int errorPipeBusy = 231;
+
+// A line there is no memory for is lost, not what was being done (a load, an unload).
+template <typename MakeLine> void logQuietly(MakeLine&& makeLine) noexcept
+{
+    try
+    {
+        juce::Logger::writeToLog(makeLine());
+    }
+    catch (...)
+    {
+    }
+}
+
+void logQuietly(const char* line) noexcept
+{
+    logQuietly([line] { return juce::String(line); });
+}
 
 juce::String creationFailure(int error)
 {
@@ -28,13 +50,16 @@ juce::String creationFailure(int error)
 
 juce_ImplementSingleton(ReaperBridge)
 
+// Whatever fails here (no memory, in a 32-bit host) is thrown to the entry, which declines the load
+// with nothing of the bridge left behind.
 ReaperBridge::ReaperBridge()
 {
-    juce::initialiseJuce_GUI();
     try
     {
+        juce::initialiseJuce_GUI();
         logger.reset(
             juce::FileLogger::createDefaultAppLogger("Vantorel", "Reaper.txt", {}, logTrimBytes));
+        logger->setBounds(logLineBytes, logMaxBytes);
         juce::Logger::setCurrentLogger(logger.get());
 
         // Another host, or any program, may hold the name: this one then waits its turn instead
@@ -63,7 +88,7 @@ ReaperBridge::~ReaperBridge()
     // message thread is shut down below before anything could be dispatched.
     disconnect(disconnectTimeoutMs, Notify::no);
 
-    juce::Logger::writeToLog("~ReaperBridge");
+    logQuietly("~ReaperBridge");
     juce::Logger::setCurrentLogger(nullptr);
     clearSingletonInstance();
     juce::shutdownJuce_GUI();
@@ -74,30 +99,39 @@ bool ReaperBridge::createOwnPipe()
 {
     if (createPipe(pipeName, unreadRepliesTimeoutMs, true))
     {
-        juce::Logger::writeToLog("pipe created");
+        logQuietly("pipe created");
         return true;
     }
     // One line per reason, not one a second.
     if (getPipeCreateError() != lastCreateError)
     {
         lastCreateError = getPipeCreateError();
-        juce::Logger::writeToLog(creationFailure(lastCreateError));
+        logQuietly([this] { return creationFailure(lastCreateError); });
     }
     return false;
 }
 
+// Nothing thrown here may end the host: an attempt that fails so (no memory) is made again later.
 void ReaperBridge::waitForPipeName()
 {
     while (!stopWaiting.wait(nameRetryMs))
-        if (createOwnPipe())
-            return;
+    {
+        try
+        {
+            if (createOwnPipe())
+                return;
+        }
+        catch (...)
+        {
+        }
+    }
 }
 
 void ReaperBridge::connectionMade() {}
 
 void ReaperBridge::connectionLost()
 {
-    juce::Logger::writeToLog("Connection Lost");
+    logQuietly("Connection Lost");
 }
 
 // Nothing thrown here may reach the host's message loop, which would end the host with the user's

@@ -234,28 +234,86 @@ TEST(Bounds, NoPeerHoldsTheHostsMainThreadAndAPeerThatReadsGetsEveryReply)
     }
 }
 
-TEST(Bounds, APeerThatNeverReadsIsDisconnectedAndTheNextIsServed)
+// A peer that reads, however slowly, keeps going: the 10 s a reply may wait apply to each small
+// piece of it, not to a whole write of many replies (of which a peer had to read about 60 KB in
+// 10 s). Each row reads one reply at a time with a pause between, then the rest at once.
+TEST(Bounds, APeerThatReadsSlowlyButSteadilyGetsEveryReply)
 {
-    // More replies than the pipe and the replies' budget hold: its requests wait, then after 10 s
-    // without a byte read it is disconnected.
+    const struct
+    {
+        const char* label;
+        int requests;
+        int pauseMs;   // between two replies read
+        int slowForMs; // after which the rest is read at once
+    } readers[] = {
+        {"about 1.5 KB/s throughout", 800, 20, 60000},
+        {"about 100 B/s for 12 s", 600, 300, 12000},
+    };
+    for (const auto& reader : readers)
+    {
+        SCOPED_TRACE(reader.label);
+        logFile().deleteFile();
+        HostRun host;
+        ASSERT_TRUE(host.waitForOutput("entry 1"));
+        PipeClient peer;
+        ASSERT_TRUE(openPipe(peer, 5000));
+        juce::MemoryBlock requests;
+        for (int i = 0; i < reader.requests; ++i)
+            requests.append(frame(fromHex("0803")).getData(), 10);
+        ASSERT_TRUE(writeBytes(peer, requests.getData(), requests.getSize()));
+
+        const auto start = juce::Time::getMillisecondCounter();
+        int replies = 0;
+        for (; replies < reader.requests; ++replies)
+        {
+            const auto reply = readFrame(peer, 15000);
+            if (!reply || toHex(*reply) != versionReply)
+                break;
+            if (juce::Time::getMillisecondCounter() - start < (juce::uint32)reader.slowForMs)
+                juce::Thread::sleep(reader.pauseMs);
+        }
+        EXPECT_EQ(replies, reader.requests) << "error " << peer.lastError;
+        closePipe(peer);
+        ASSERT_EQ(host.stop(), 0);
+        EXPECT_EQ(linesStartingWith("peer disconnected"), 0)
+            << linesOfLastSession().joinIntoString("|");
+    }
+}
+
+TEST(Bounds, APeerThatStopsReadingIsDisconnectedWithItsBacklogAndTheNextIsServed)
+{
+    // More replies than the pipe and the replies' budget hold: handling stops while they wait,
+    // the rest of its requests wait behind them, and after 10 s in which it took nothing it is
+    // disconnected. The requests it sent that were not yet carried out go with it: the spot at
+    // the end is never placed, and the next peer is served at once.
     logFile().deleteFile();
-    HostRun host(R"({"project_path": ")" + juce::String::repeatedString("p", 3000) + "\"}");
+    HostRun host(R"({"tracks": [{"selected": true}], "sources": {"C:\\a.wav": 10.0}})");
     ASSERT_TRUE(host.waitForOutput("entry 1"));
-    const char* const silence = "peer disconnected: it read nothing for 10 s while replies waited";
+    const char* const stopped = "peer disconnected: it stopped reading its replies for 10 s; ";
     {
         PipeClient peer;
         ASSERT_TRUE(openPipe(peer, 5000));
         juce::MemoryBlock bytes;
-        for (int i = 0; i < 400; ++i)
-            bytes.append(frame(fromHex("0804")).getData(), 10);
-        ASSERT_TRUE(writeBytes(peer, bytes.getData(), bytes.getSize()));
-        EXPECT_TRUE(waitForLogLine(silence, 30000)) << linesOfLastSession().joinIntoString("|");
+        for (int i = 0; i < 20000; ++i)
+            bytes.append(frame(fromHex("0803")).getData(), 10);
+        const juce::MemoryBlock spot = frame(encodeSpotCommand({"C:\\a.wav", "last"}));
+        bytes.append(spot.getData(), spot.getSize());
+        Writer writer(peer, bytes, 1);
+        EXPECT_TRUE(waitForLogLine(stopped, 30000)) << linesOfLastSession().joinIntoString("|");
         EXPECT_TRUE(isDropped(peer));
     }
     expectServed("the next peer");
     ASSERT_EQ(host.stop(), 0);
     EXPECT_EQ(linesStartingWith("peer disconnected"), 1)
         << linesOfLastSession().joinIntoString("|");
+    for (auto& line : linesOfLastSession())
+    {
+        if (line.startsWith(stopped))
+        {
+            EXPECT_TRUE(line.endsWith(" of its requests dropped")) << line;
+        }
+    }
+    EXPECT_EQ(host.state()["tracks"][0]["items"].size(), 0) << "the spot at the end was placed";
 }
 
 TEST(Bounds, RepliesWrittenBeforeTheUnloadAreStillRead)

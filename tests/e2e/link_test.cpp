@@ -271,46 +271,66 @@ TEST(LinkEdges, ABusyHostThenAPumpingOneKeepsArrivalOrder)
     EXPECT_EQ(juce::JSON::toString(host.state()["nested_host_calls"], true), "[]");
 }
 
-TEST(LinkEdges, APeerThatWritesAndLeavesAsThePipeAppearsIsServed)
+// A peer that writes its requests and leaves at once, without waiting for a reply, has every one
+// of them carried out: the extension reads on to the end of what it wrote, and its replies are
+// dropped. Whether it leaves after the host listens, or connects, writes and leaves the moment the
+// pipe exists, often before the host first listens.
+TEST(LinkEdges, APeerThatWritesItsRequestsAndLeavesHasAllOfThemCarriedOut)
 {
-    // A peer that opens the pipe the moment it exists, writes a spot and leaves without waiting
-    // for the reply: often before the link first listens.
-    logFile().deleteFile();
-    std::atomic<bool> written{false};
-    std::atomic<bool> giveUp{false};
-    std::thread early(
-        [&]
+    const struct
+    {
+        const char* label;
+        int spots;
+        bool beforeTheHostListens;
+    } peers[] = {{"after the host listens", 100, false}, {"before the host listens", 20, true}};
+    for (const auto& leaving : peers)
+    {
+        SCOPED_TRACE(leaving.label);
+        logFile().deleteFile();
+        juce::MemoryBlock bytes;
+        for (int i = 0; i < leaving.spots; ++i)
         {
-            const juce::MemoryBlock bytes = frame(encodeSpotCommand({"C:\\a.wav", "early"}));
-            while (!giveUp)
+            const juce::MemoryBlock spot = frame(encodeSpotCommand({"C:\\a.wav", "spot"}));
+            bytes.append(spot.getData(), spot.getSize());
+        }
+        std::atomic<bool> written{false}, giveUp{false};
+        auto writeAndLeave = [&](int openTimeoutMs)
+        {
+            do
             {
                 PipeClient peer;
-                if (openPipe(peer, 0))
+                if (openPipe(peer, openTimeoutMs))
                 {
                     written = writeBytes(peer, bytes.getData(), bytes.getSize());
                     return;
                 }
-            }
-        });
-    HostRun host(R"({"tracks": [{"selected": true}], "sources": {"C:\\a.wav": 1.0}})");
-    const bool loaded = host.waitForOutput("entry 1");
-    for (int i = 0; i < 200 && !written; ++i)
-        juce::Thread::sleep(10);
-    giveUp = true;
-    early.join();
-    ASSERT_TRUE(loaded);
-    ASSERT_TRUE(written);
+            } while (!giveUp);
+        };
+        std::thread early;
+        if (leaving.beforeTheHostListens)
+            early = std::thread(writeAndLeave, 0);
+        HostRun host(R"({"tracks": [{"selected": true}], "sources": {"C:\\a.wav": 1.0}})");
+        const bool loaded = host.waitForOutput("entry 1");
+        if (!leaving.beforeTheHostListens)
+            writeAndLeave(5000);
+        for (int i = 0; i < 500 && !written; ++i)
+            juce::Thread::sleep(10);
+        giveUp = true;
+        if (early.joinable())
+            early.join();
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(written);
 
-    // A later peer is served after it, and the early spot was placed.
-    PipeClient later;
-    ASSERT_TRUE(openPipe(later, 5000)) << "error " << later.lastError;
-    const auto reply = request(later, fromHex("0803"), 5000);
-    EXPECT_EQ(reply ? toHex(*reply) : "<no reply>", versionReply);
-    closePipe(later);
-    ASSERT_EQ(host.stop(), 0);
-    const juce::var items = host.state()["tracks"][0]["items"];
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items[0]["takes"][0]["name"].toString(), "early");
+        // A later peer is served after it, and every spot was placed.
+        PipeClient later;
+        ASSERT_TRUE(openPipe(later, 10000)) << "error " << later.lastError;
+        const auto reply = request(later, fromHex("0803"), 10000);
+        EXPECT_EQ(reply ? toHex(*reply) : "<no reply>", versionReply);
+        closePipe(later);
+        ASSERT_EQ(host.stop(), 0);
+        EXPECT_EQ(host.state()["tracks"][0]["items"].size(), leaving.spots);
+        EXPECT_FALSE(logLines().joinIntoString("|").contains("peer disconnected"));
+    }
 }
 
 TEST(LinkEdges, APeerThatPipelinesLargeMessagesIsServedWithoutATimeOut)

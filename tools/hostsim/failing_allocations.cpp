@@ -1,14 +1,38 @@
 #include "failing_allocations.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <windows.h>
+// after windows.h
+#include <psapi.h>
 
 namespace
 {
 FailingAllocations plan;
 std::atomic<int> counted{0}, failed{0};
+HMODULE planned = nullptr;
+
+// Where a failed allocation was made, as return addresses (those inside the extension as offsets
+// from its base, for addr2line on its symbols), so that a test that fails shows which one it was.
+void printCallers(int number)
+{
+    void* frames[24];
+    const USHORT n = RtlCaptureStackBackTrace(2, 24, frames, nullptr);
+    MODULEINFO info{};
+    GetModuleInformation(GetCurrentProcess(), planned, &info, sizeof info);
+    const auto base = reinterpret_cast<uintptr_t>(info.lpBaseOfDll);
+    std::printf("allocation %d failed, made from", number);
+    for (USHORT i = 0; i < n; ++i)
+    {
+        const auto at = reinterpret_cast<uintptr_t>(frames[i]);
+        if (at >= base && at < base + info.SizeOfImage)
+            std::printf(" dll+0x%llx", static_cast<unsigned long long>(at - base));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
 
 using Malloc = void* (*)(size_t);
 using Calloc = void* (*)(size_t, size_t);
@@ -22,9 +46,11 @@ bool fails(size_t bytes)
 {
     if (bytes < plan.minBytes)
         return false;
-    if (plan.failing.count(++counted) == 0)
+    const int number = ++counted;
+    if (plan.failing.count(number) == 0)
         return false;
     ++failed;
+    printCallers(number);
     return true;
 }
 
@@ -95,6 +121,7 @@ bool failAllocationsOf(void* module, const FailingAllocations& failing)
 {
     plan = failing;
     const auto dll = static_cast<HMODULE>(module);
+    planned = dll;
     const bool m = reroute<Malloc>(dll, "malloc", planMalloc, realMalloc);
     const bool c = reroute<Calloc>(dll, "calloc", planCalloc, realCalloc);
     const bool r = reroute<Realloc>(dll, "realloc", planRealloc, realRealloc);
@@ -104,4 +131,9 @@ bool failAllocationsOf(void* module, const FailingAllocations& failing)
 int allocationsFailed()
 {
     return failed;
+}
+
+int allocationsCounted()
+{
+    return counted;
 }

@@ -16,5 +16,6 @@ struct FailingAllocations
 // Routes the module's imports of those functions through the plan. False when it imports none.
 bool failAllocationsOf(void* module, const FailingAllocations& plan);
 
-// How many allocations the plan has failed so far.
+// How many allocations the plan has failed so far, and how many it has counted.
 int allocationsFailed();
+int allocationsCounted();

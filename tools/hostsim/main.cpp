@@ -1,5 +1,6 @@
 // A stand-in for the host: loads the extension, hands it a plug-in record over a simulated
 // project, serves the Windows message loop on its main thread, and writes what happened.
+#include "crash_report.h"
 #include "extensions.h"
 #include "failing_allocations.h"
 #include "message_box_watcher.h"
@@ -195,6 +196,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (!loaded.extensions.empty())
+        reportCrashes(loaded.extensions.front().module);
     if (scenario.failingAllocations)
         for (auto& extension : loaded.extensions)
             failAllocationsOf(extension.module, *scenario.failingAllocations);
@@ -233,7 +236,8 @@ int main(int argc, char** argv)
     {
         const juce::File out = fileArgument(options.stateOut);
         if (!out.replaceWithText(stateJson(project, results, watcher.seen(), dispatchTimes,
-                                           scenario.recordDispatch, memory, allocationsFailed()),
+                                           scenario.recordDispatch, memory, allocationsFailed(),
+                                           allocationsCounted()),
                                  false, false, "\n"))
         {
             std::fprintf(stderr, "hostsim: cannot write %s\n", out.getFullPathName().toRawUTF8());

@@ -29,7 +29,8 @@ juce::String jsonString(const juce::String& text)
 juce::String stateJson(const HostModel& project, const std::vector<int>& entryResults,
                        const std::vector<MessageBoxSeen>& boxes,
                        const std::vector<double>& dispatchTimes, bool listDispatchTimes,
-                       const std::vector<MemorySample>& memory, int allocationsFailed)
+                       const std::vector<MemorySample>& memory, int allocationsFailed,
+                       int allocationsCounted)
 {
     // Sampled before the extension is loaded, after the entry calls, and before the unload.
     juce::StringArray workingSet, privateBytes, peakWorkingSet;
@@ -118,5 +119,6 @@ juce::String stateJson(const HostModel& project, const std::vector<int>& entryRe
            workingSet.joinIntoString(", ") + "], \"private\": [" +
            privateBytes.joinIntoString(", ") + "], \"peak_working_set\": [" +
            peakWorkingSet.joinIntoString(", ") + "]},\n" +
-           "  \"allocations_failed\": " + juce::String(allocationsFailed) + "\n}\n";
+           "  \"allocations_failed\": " + juce::String(allocationsFailed) + ",\n" +
+           "  \"allocations_counted\": " + juce::String(allocationsCounted) + "\n}\n";
 }

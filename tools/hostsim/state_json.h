@@ -23,4 +23,5 @@ struct MemorySample
 juce::String stateJson(const HostModel& project, const std::vector<int>& entryResults,
                        const std::vector<MessageBoxSeen>& boxes,
                        const std::vector<double>& dispatchTimes, bool listDispatchTimes,
-                       const std::vector<MemorySample>& memory, int allocationsFailed);
+                       const std::vector<MemorySample>& memory, int allocationsFailed,
+                       int allocationsCounted);
