@@ -128,6 +128,22 @@ double longestDispatch(int requests, int pauseMs)
         return -1.0;
     return static_cast<double>(host.state()["dispatch"]["max_ms"]);
 }
+// The longest single dispatch on the host's main thread while one peer spots a file whose path
+// fills a frame of 1 MiB: a spot that fails, whose reply quotes what fits of the path and whose
+// log line is written. Negative when the peer got no reply.
+double longestDispatchOfALongPath()
+{
+    HostRun host(R"({"tracks": [{"selected": true}]})");
+    PipeClient peer;
+    if (!host.waitForOutput("entry 1") || !openPipe(peer, 5000))
+        return -1.0;
+    // The spot command's own fields take 11 bytes of the frame's 1 MiB payload.
+    const std::string path = "C:\\" + std::string(1024 * 1024 - 11 - 3, 'p');
+    const bool replied = request(peer, encodeSpotCommand({path, {}, {}, {}}), 30000).has_value();
+    closePipe(peer);
+    host.stop(60000);
+    return replied ? static_cast<double>(host.state()["dispatch"]["max_ms"]) : -1.0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -283,6 +299,19 @@ int main(int argc, char** argv)
         demanding << row(
             {juce::String("a peer that ") + label, juce::String(count), fixed(longest), "20"});
     }
+    double longestSpot = 0.0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const double ms = longestDispatchOfALongPath();
+        if (ms < 0.0)
+        {
+            std::fprintf(stderr, "bench: the spot of a path of 1 MiB got no reply\n");
+            return 1;
+        }
+        longestSpot = juce::jmax(longestSpot, ms);
+    }
+    demanding << row(
+        {"a peer that spots a file whose path is 1 MiB long", "1", fixed(longestSpot), "20"});
 
     juce::String report;
     report
@@ -308,7 +337,7 @@ int main(int argc, char** argv)
                 "run: committed"})
         << row({"---", "---:", "---:", "---:", "---:"}) << memory
         << "\nThe longest single dispatch on the host's main thread while one peer sends version "
-           "requests flat out, over "
+           "requests flat out, or one spot of a path that fills a frame, over "
         << rounds << " rounds, milliseconds; the goal is at most 20:\n\n"
         << row({"peer", "requests", "longest dispatch", "goal"})
         << row({"---", "---:", "---:", "---:"}) << demanding;
