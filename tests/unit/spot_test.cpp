@@ -232,18 +232,13 @@ std::ostream& operator<<(std::ostream& os, const FailureCase& c)
     return os << c.label;
 }
 
-// Each row runs on a host that gives no source for a missing file, and on one that gives an
-// offline source for it instead.
-using FailureRow = std::tuple<FailureCase, bool>;
-
-class SpotFailures : public SpotFixture, public testing::WithParamInterface<FailureRow>
+class SpotFailures : public SpotFixture, public testing::WithParamInterface<FailureCase>
 {
 };
 
 TEST_P(SpotFailures, FailWithTheirTextAndPlaceNothing)
 {
-    const auto& [c, offlineSources] = GetParam();
-    host.offlineSourcesForMissingFiles = offlineSources;
+    const FailureCase& c = GetParam();
     if (c.fault != nullptr)
         c.fault();
     const juce::Result outcome = spot(SpotCase{c.label, c.tracks, {}, {}, 5.0}, c.path);
@@ -277,38 +272,31 @@ TEST_P(SpotFailures, FailWithTheirTextAndPlaceNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpotFailures,
-    testing::Combine(
-        testing::Values(FailureCase{"no_track", Tracks::none, "C:\\a.wav", nullptr, "No track", 0,
-                                    1},
-                        FailureCase{"no_tracks_in_session", Tracks::getTrackFails, "C:\\a.wav",
-                                    nullptr, "No Tracks in session", 0, 1},
-                        FailureCase{"missing_file", Tracks::secondSelected, "C:\\missing.wav",
-                                    nullptr, "Unable to find source file:C:\\missing.wav", 0},
-                        FailureCase{"missing_file_and_no_track", Tracks::none, "C:\\missing.wav",
-                                    nullptr, "Unable to find source file:C:\\missing.wav", 0},
-                        FailureCase{"no_media_item", Tracks::secondSelected, "C:\\a.wav",
-                                    []
-                                    {
-                                        AddMediaItemToTrack = [](MediaTrack*) -> MediaItem*
-                                        { return nullptr; };
-                                    },
-                                    "No media item", 0, 1, nullptr},
-                        FailureCase{"no_take", Tracks::secondSelected, "C:\\a.wav",
-                                    []
-                                    {
-                                        AddTakeToMediaItem = [](MediaItem*) -> MediaItem_Take*
-                                        { return nullptr; };
-                                    },
-                                    "No take", 1, 1, "Spot \"Take\""},
-                        FailureCase{"source_refused_by_the_take", Tracks::secondSelected,
-                                    "C:\\a.wav", [] { hostModel().takeSourcesRefused = true; },
-                                    "Unable to set source", 1, 1, "Spot \"Take\"", 1}),
-        testing::Bool()),
-    [](const auto& row)
-    {
-        return std::string(std::get<0>(row.param).label) +
-               (std::get<1>(row.param) ? "_offline_sources" : "");
-    });
+    testing::Values(FailureCase{"no_track", Tracks::none, "C:\\a.wav", nullptr, "No track", 0, 1},
+                    FailureCase{"no_tracks_in_session", Tracks::getTrackFails, "C:\\a.wav", nullptr,
+                                "No Tracks in session", 0, 1},
+                    FailureCase{"missing_file", Tracks::secondSelected, "C:\\missing.wav", nullptr,
+                                "Unable to find source file:C:\\missing.wav", 0},
+                    FailureCase{"missing_file_and_no_track", Tracks::none, "C:\\missing.wav",
+                                nullptr, "Unable to find source file:C:\\missing.wav", 0},
+                    FailureCase{"no_media_item", Tracks::secondSelected, "C:\\a.wav",
+                                []
+                                {
+                                    AddMediaItemToTrack = [](MediaTrack*) -> MediaItem*
+                                    { return nullptr; };
+                                },
+                                "No media item", 0, 1, nullptr},
+                    FailureCase{"no_take", Tracks::secondSelected, "C:\\a.wav",
+                                []
+                                {
+                                    AddTakeToMediaItem = [](MediaItem*) -> MediaItem_Take*
+                                    { return nullptr; };
+                                },
+                                "No take", 1, 1, "Spot \"Take\""},
+                    FailureCase{"source_refused_by_the_take", Tracks::secondSelected, "C:\\a.wav",
+                                [] { hostModel().takeSourcesRefused = true; },
+                                "Unable to set source", 1, 1, "Spot \"Take\"", 1}),
+    [](const auto& row) { return std::string(row.param.label); });
 
 TEST_F(Spotting, UndoPointIsNamedAfterTheFileWhenTheTakeHasNoName)
 {

@@ -1,12 +1,12 @@
 // A stand-in for the host: loads the extension, hands it a plug-in record over a simulated
 // project, serves the Windows message loop on its main thread, and writes what happened.
+#include "disk_files.h"
 #include "extensions.h"
 #include "failing_allocations.h"
 #include "message_box_watcher.h"
 #include "message_loop.h"
 #include "scenario.h"
 #include "state_json.h"
-#include "wav_file_length.h"
 
 #include <atomic>
 #include <cstdio>
@@ -180,7 +180,8 @@ int main(int argc, char** argv)
     missingFunctions = scenario.missingFunctions;
     HostModel& project = hostModel();
     project = std::move(scenario.project);
-    project.readFileLength = wavFileLength;
+    project.diskFileReadable = diskFileReadable;
+    project.diskWavLength = diskWavLength;
     project.runAction = [&scenario](int command) { buildPeaks(command, scenario); };
 
     SetConsoleCtrlHandler(onConsoleStop, TRUE);

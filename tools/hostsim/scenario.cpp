@@ -64,8 +64,6 @@ ScenarioRead readScenario(const juce::File& file)
     project.projectPath = utf8(root.getProperty("project_path", ""));
     if (isNumber(root["tempo"]))
         project.tempo = static_cast<double>(root["tempo"]);
-    project.offlineSourcesForMissingFiles =
-        static_cast<bool>(root.getProperty("offline_sources_for_missing_files", false));
     project.takeSourcesRefused = static_cast<bool>(root.getProperty("take_sources_refused", false));
     // Each source is a length in seconds, or {"length": N, "quarter_notes": true} for a
     // beat-based one.
