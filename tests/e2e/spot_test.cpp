@@ -25,6 +25,18 @@ juce::var spotInHost(const juce::String& scenario, const SpotRequest& spot, std:
     return host.state();
 }
 
+// The reply to a spot that failed, as hexadecimal text: SPOT_DONE with the failure's code and text.
+std::string spotFailedReply(int code, const std::string& text)
+{
+    VantorelReaper::ServerMessage reply;
+    reply.set_type(VantorelReaper::ServerMessage::SPOT_DONE);
+    reply.mutable_error()->set_code(code);
+    reply.mutable_error()->set_text(text);
+    juce::MemoryBlock bytes(reply.ByteSizeLong());
+    reply.SerializeToArray(bytes.getData(), static_cast<int>(bytes.getSize()));
+    return toHex(bytes);
+}
+
 const char* const twoTracks = R"("tracks": [{"selected": false}, {"selected": true}],
                                  "sources": {"C:\\a.wav": 10.0, "C:\\b.wav": 4.0})";
 
@@ -50,6 +62,8 @@ TEST(SpotEndToEnd, RegionLandsAtTheCursorAndMovesIt)
     EXPECT_EQ(juce::JSON::toString(state["undo_points"], true),
               R"([{"description": "Spot \"Take\"", "flags": 4, "items": 1}])");
     EXPECT_EQ(static_cast<int>(state["ui_refresh_depth"]), 0);
+    // Once, after the change, so that the new item shows at once.
+    EXPECT_EQ(static_cast<int>(state["arrange_redraws"]), 1);
     EXPECT_EQ(
         linesOfLastSession(),
         juce::StringArray({"pipe created", "Selection In:0.000000 Out:0.000000", "~ReaperBridge"}));
@@ -101,6 +115,33 @@ TEST(SpotEndToEnd, FailuresAreRepliedWithTheirErrorAndLeaveTheProjectAsItWas)
         for (auto& track : *state["tracks"].getArray())
             EXPECT_EQ(track["items"].size(), 0);
         EXPECT_EQ(linesOfLastSession()[linesOfLastSession().size() - 2], c.logLine);
+    }
+}
+
+// A file that exists but is no audio the host can read: the host opens one of an audio format
+// offline, without a length, and gives no source for another; either way nothing is placed.
+TEST(SpotEndToEnd, AFileTheHostCannotReadPlacesNothing)
+{
+    const juce::File folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("vantorel-unread");
+    for (const char* name : {"not audio.wav", "notes.txt"})
+    {
+        SCOPED_TRACE(name);
+        const juce::File file = folder.getChildFile(name);
+        folder.createDirectory();
+        file.replaceWithText("not a WAV file");
+        const std::string path = file.getFullPathName().toStdString();
+
+        std::string reply;
+        const juce::var state =
+            spotInHost(R"({"tracks": [{"selected": true}], "cursor": 5.0})", {path, "Take"}, reply);
+        folder.deleteRecursively();
+        EXPECT_EQ(reply, spotFailedReply(1, "Unable to find source file:" + path));
+        EXPECT_EQ(state["tracks"][0]["items"].size(), 0);
+        EXPECT_EQ(static_cast<double>(state["cursor"]), 5.0);
+        EXPECT_EQ(static_cast<int>(state["sources_created"]),
+                  static_cast<int>(state["sources_destroyed"]));
+        EXPECT_EQ(juce::JSON::toString(state["host_errors"], true), "[]");
     }
 }
 

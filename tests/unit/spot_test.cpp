@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <tuple>
+#include <limits>
 
 namespace
 {
@@ -132,6 +132,7 @@ TEST_P(Spotting, PlacesOneItemAtTheCursor)
     EXPECT_EQ(host.undoPoints[0].flags, 4);
     EXPECT_EQ(host.undoPoints[0].items, 1);
     EXPECT_EQ(host.uiRefreshDepth, 0);
+    EXPECT_EQ(host.arrangeRedraws, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,6 +253,7 @@ TEST_P(SpotFailures, FailWithTheirTextAndPlaceNothing)
     EXPECT_EQ(host.destroyedSourceCount(), c.sourcesDestroyed);
     EXPECT_EQ(static_cast<int>(host.sources.size()), c.sourcesDestroyed) << "none attached";
     EXPECT_EQ(host.uiRefreshDepth, 0);
+    EXPECT_EQ(host.arrangeRedraws, static_cast<int>(c.itemsLeft)) << "shows the item left, if any";
     ASSERT_EQ(host.undoPoints.size(), c.undoPoint != nullptr ? 1u : 0u);
     if (c.undoPoint != nullptr)
     {
@@ -272,30 +274,49 @@ TEST_P(SpotFailures, FailWithTheirTextAndPlaceNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpotFailures,
-    testing::Values(FailureCase{"no_track", Tracks::none, "C:\\a.wav", nullptr, "No track", 0, 1},
-                    FailureCase{"no_tracks_in_session", Tracks::getTrackFails, "C:\\a.wav", nullptr,
-                                "No Tracks in session", 0, 1},
-                    FailureCase{"missing_file", Tracks::secondSelected, "C:\\missing.wav", nullptr,
-                                "Unable to find source file:C:\\missing.wav", 0},
-                    FailureCase{"missing_file_and_no_track", Tracks::none, "C:\\missing.wav",
-                                nullptr, "Unable to find source file:C:\\missing.wav", 0},
-                    FailureCase{"no_media_item", Tracks::secondSelected, "C:\\a.wav",
-                                []
-                                {
-                                    AddMediaItemToTrack = [](MediaTrack*) -> MediaItem*
-                                    { return nullptr; };
-                                },
-                                "No media item", 0, 1, nullptr},
-                    FailureCase{"no_take", Tracks::secondSelected, "C:\\a.wav",
-                                []
-                                {
-                                    AddTakeToMediaItem = [](MediaItem*) -> MediaItem_Take*
-                                    { return nullptr; };
-                                },
-                                "No take", 1, 1, "Spot \"Take\""},
-                    FailureCase{"source_refused_by_the_take", Tracks::secondSelected, "C:\\a.wav",
-                                [] { hostModel().takeSourcesRefused = true; },
-                                "Unable to set source", 1, 1, "Spot \"Take\"", 1}),
+    testing::Values(
+        FailureCase{"no_track", Tracks::none, "C:\\a.wav", nullptr, "No track", 0, 1},
+        FailureCase{"no_tracks_in_session", Tracks::getTrackFails, "C:\\a.wav", nullptr,
+                    "No Tracks in session", 0, 1},
+        FailureCase{"missing_file", Tracks::secondSelected, "C:\\missing.wav", nullptr,
+                    "Unable to find source file:C:\\missing.wav", 0},
+        FailureCase{"missing_file_and_no_track", Tracks::none, "C:\\missing.wav", nullptr,
+                    "Unable to find source file:C:\\missing.wav", 0},
+        // The host opens a file of a media format it cannot read offline, without a
+        // length; placed, it would be an empty item.
+        FailureCase{"unreadable_media_file", Tracks::secondSelected, "C:\\text.wav",
+                    [] { hostModel().diskFileReadable = [](auto&) { return true; }; },
+                    "Unable to find source file:C:\\text.wav", 0, 1},
+        FailureCase{"missing_file_on_a_host_without_file_exists", Tracks::secondSelected,
+                    "C:\\missing.wav", [] { file_exists = nullptr; },
+                    "Unable to find source file:C:\\missing.wav", 0, 1},
+        FailureCase{"readable_file_of_no_media_format", Tracks::secondSelected, "C:\\notes.txt",
+                    [] { hostModel().diskFileReadable = [](auto&) { return true; }; },
+                    "Unable to find source file:C:\\notes.txt", 0},
+        FailureCase{"source_of_negative_length", Tracks::secondSelected, "C:\\negative.wav",
+                    [] { hostModel().files["C:\\negative.wav"] = {-1.0}; },
+                    "Unable to find source file:C:\\negative.wav", 0, 1},
+        FailureCase{"source_of_no_finite_length", Tracks::secondSelected, "C:\\endless.mid",
+                    [] {
+                        hostModel().files["C:\\endless.mid"] = {
+                            std::numeric_limits<double>::infinity(), true};
+                    },
+                    "Unable to find source file:C:\\endless.mid", 0, 1},
+        FailureCase{"no_media_item", Tracks::secondSelected, "C:\\a.wav",
+                    []
+                    {
+                        AddMediaItemToTrack = [](MediaTrack*) -> MediaItem* { return nullptr; };
+                    },
+                    "No media item", 0, 1, nullptr},
+        FailureCase{"no_take", Tracks::secondSelected, "C:\\a.wav",
+                    []
+                    {
+                        AddTakeToMediaItem = [](MediaItem*) -> MediaItem_Take* { return nullptr; };
+                    },
+                    "No take", 1, 1, "Spot \"Take\""},
+        FailureCase{"source_refused_by_the_take", Tracks::secondSelected, "C:\\a.wav",
+                    [] { hostModel().takeSourcesRefused = true; }, "Unable to set source", 1, 1,
+                    "Spot \"Take\"", 1}),
     [](const auto& row) { return std::string(row.param.label); });
 
 TEST_F(Spotting, UndoPointIsNamedAfterTheFileWhenTheTakeHasNoName)
@@ -321,6 +342,7 @@ struct MissingCase
     const char* function;
     size_t undoPoints;      // by a spot that succeeds
     size_t refreshCalls;    // likewise
+    int redraws;            // likewise
     int sourcesLeftOpen;    // by a spot that fails with "No take"
     double beatBasedLength; // of a source 8 quarter notes long at 120 bpm
 };
@@ -351,6 +373,7 @@ TEST_P(WithoutOptionalFunction, SpotsAsBefore)
     EXPECT_EQ(host.undoPoints.size(), c.undoPoints);
     EXPECT_EQ(callsOf("PreventUIRefresh"), c.refreshCalls);
     EXPECT_EQ(host.uiRefreshDepth, 0);
+    EXPECT_EQ(host.arrangeRedraws, c.redraws);
     EXPECT_EQ(callsOf("Undo_BeginBlock2"), callsOf("Undo_EndBlock2"));
 
     SpotCommand beats;
@@ -368,13 +391,14 @@ TEST_P(WithoutOptionalFunction, SpotsAsBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WithoutOptionalFunction,
-                         testing::Values(MissingCase{"Undo_BeginBlock2", 0, 2, 0, 4.0},
-                                         MissingCase{"Undo_EndBlock2", 0, 2, 0, 4.0},
-                                         MissingCase{"PreventUIRefresh", 1, 0, 0, 4.0},
-                                         MissingCase{"PCM_Source_Destroy", 1, 2, 1, 4.0},
-                                         MissingCase{"TimeMap2_QNToTime", 1, 2, 0, 8.0},
-                                         MissingCase{"TimeMap2_timeToQN", 1, 2, 0, 8.0},
-                                         MissingCase{"file_exists", 1, 2, 0, 4.0}),
+                         // Without PreventUIRefresh the two setters asked to refresh redraw too.
+                         testing::Values(MissingCase{"Undo_BeginBlock2", 0, 2, 1, 0, 4.0},
+                                         MissingCase{"Undo_EndBlock2", 0, 2, 1, 0, 4.0},
+                                         MissingCase{"PreventUIRefresh", 1, 0, 3, 0, 4.0},
+                                         MissingCase{"PCM_Source_Destroy", 1, 2, 1, 1, 4.0},
+                                         MissingCase{"TimeMap2_QNToTime", 1, 2, 1, 0, 8.0},
+                                         MissingCase{"TimeMap2_timeToQN", 1, 2, 1, 0, 8.0},
+                                         MissingCase{"file_exists", 1, 2, 1, 0, 4.0}),
                          [](const auto& row) { return std::string(row.param.function); });
 
 TEST(SpotFailureCodes, EachFailureHasItsOwnStableNumber)
@@ -394,7 +418,8 @@ TEST_F(Spotting, TheSourceComesFirstAndIsReleasedWhenThereIsNoTrack)
     spot(SpotCase{"no_track", Tracks::none});
     EXPECT_EQ(host.callNames(),
               (std::vector<std::string>{"file_exists", "PCM_Source_CreateFromFile",
-                                        "GetSelectedTrack", "CountTracks", "PCM_Source_Destroy"}));
+                                        "GetMediaSourceLength", "GetSelectedTrack", "CountTracks",
+                                        "PCM_Source_Destroy"}));
     EXPECT_EQ(host.destroyedSourceCount(), 1);
 }
 
@@ -404,12 +429,12 @@ TEST_F(Spotting, HostCallsInOrderWithTheirArguments)
     const std::vector<std::string> expected = {
         "file_exists(\"C:\\a.wav\")",
         "PCM_Source_CreateFromFile(\"C:\\a.wav\")",
+        "GetMediaSourceLength(ptr, ptr)",
         "GetSelectedTrack(null, 0)",
         "PreventUIRefresh(1)",
         "AddMediaItemToTrack(ptr)",
         "Undo_BeginBlock2(null)",
         "AddTakeToMediaItem(ptr)",
-        "GetMediaSourceLength(ptr, ptr)",
         "SetMediaItemTakeInfo_Value(ptr, \"D_STARTOFFS\", 2)",
         "GetSet_LoopTimeRange2(null, false, false, ptr, ptr, false)",
         "SetMediaItemInfo_Value(ptr, \"B_LOOPSRC\", 0)",
@@ -422,6 +447,7 @@ TEST_F(Spotting, HostCallsInOrderWithTheirArguments)
         "UpdateItemInProject(ptr)",
         "Undo_EndBlock2(null, \"Spot \"Take\"\", 4)",
         "PreventUIRefresh(-1)",
+        "UpdateArrange()",
         "Main_OnCommand(40047, 0)"};
     EXPECT_EQ(host.calls, expected);
 }
