@@ -1,5 +1,6 @@
 #include "handle_spot_command.h"
 
+#include "absolute_path.h"
 #include "decode_utf8.h"
 #include "host_api.h"
 
@@ -82,11 +83,12 @@ bool hostSaysFileIsMissing(const char* path)
 }
 
 // The source of the file at path with its length, or null when the host has nothing to play
-// there. The host opens a file of an audio format that it cannot read (or cannot find) offline,
+// there. A path that is not absolute would be taken from the host's current folder, not the
+// peer's. The host opens a file of an audio format that it cannot read (or cannot find) offline,
 // with no length, and placed that would be an empty item: such a source is released.
 PCM_source* openSource(const char* path, double& length, bool& lengthIsQuarterNotes)
 {
-    if (hostSaysFileIsMissing(path))
+    if (!isAbsolutePath(path) || hostSaysFileIsMissing(path))
         return nullptr;
     PCM_source* source = PCM_Source_CreateFromFile(path);
     if (source == nullptr)

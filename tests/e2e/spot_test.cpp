@@ -88,22 +88,22 @@ TEST(SpotEndToEnd, FailuresAreRepliedWithTheirErrorAndLeaveTheProjectAsItWas)
     {
         const char* scenario;
         const char* path;
-        const char* logLine;
-        const char* reply; // SPOT_DONE with the failure's code and text
+        const char* logLine; // and the reply's text
+        int code;
     } cases[] = {
-        {R"({"sources": {"C:\\a.wav": 10.0}, "cursor": 5.0})", "C:\\a.wav", "No track",
-         "0804B2060C10021A084E6F20747261636B"},
+        {R"({"sources": {"C:\\a.wav": 10.0}, "cursor": 5.0})", "C:\\a.wav", "No track", 2},
         {R"({"tracks": [{"selected": true}], "cursor": 5.0})", "C:\\missing.wav",
-         "Unable to find source file:C:\\missing.wav",
-         "0804B2062D10011A29556E61626C6520746F2066696E6420736F757263652066696C653A433A5C6D6973"
-         "73696E672E776176"},
+         "Unable to find source file:C:\\missing.wav", 1},
+        // The host would take it from its own current folder, where it has a file of that name.
+        {R"({"tracks": [{"selected": true}], "cursor": 5.0, "sources": {"tone.wav": 2.0}})",
+         "tone.wav", "Unable to find source file:tone.wav", 1},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.logLine);
         std::string reply;
         const juce::var state = spotInHost(c.scenario, {c.path, "Take"}, reply);
-        EXPECT_EQ(reply, c.reply);
+        EXPECT_EQ(reply, spotFailedReply(c.code, c.logLine));
         EXPECT_EQ(state["undo_points"].size(), 0);
         EXPECT_EQ(static_cast<int>(state["ui_refresh_depth"]), 0);
         EXPECT_EQ(static_cast<double>(state["cursor"]), 5.0);

@@ -383,9 +383,11 @@ TEST_P(WithoutOptionalFunction, SpotsAsBefore)
     EXPECT_EQ(host.tracks[1]->items[1]->length, c.beatBasedLength);
 
     AddTakeToMediaItem = [](MediaItem*) -> MediaItem_Take* { return nullptr; };
-    EXPECT_EQ(handleSpotCommand(SpotCommand()).getErrorMessage(), "Unable to find source file:");
-    host.files[""] = {1.0};
-    EXPECT_EQ(handleSpotCommand(SpotCommand()).getErrorMessage(), "No take");
+    SpotCommand missing;
+    missing.set_file_path("C:\\missing.wav");
+    EXPECT_EQ(handleSpotCommand(missing).getErrorMessage(),
+              "Unable to find source file:C:\\missing.wav");
+    EXPECT_EQ(handleSpotCommand(beats).getErrorMessage(), "No take");
     EXPECT_EQ(host.unattachedSourceCount(), c.sourcesLeftOpen);
     EXPECT_EQ(host.uiRefreshDepth, 0);
 }
@@ -452,6 +454,54 @@ TEST_F(Spotting, HostCallsInOrderWithTheirArguments)
     EXPECT_EQ(host.calls, expected);
 }
 
+// The host would resolve any other path against its own current folder, where a file of that
+// name may be another one or none: only a full path is handed on.
+TEST_F(Spotting, OnlyAFullPathIsHandedToTheHost)
+{
+    const struct
+    {
+        const char* path;
+        bool full;
+    } cases[] = {
+        {"C:\\a.wav", true},
+        {"c:/a.wav", true},
+        {"\\\\server\\share\\a.wav", true},
+        {"//server/a.wav", true},
+        {"\\\\?\\C:\\a.wav", true},
+        {"a.wav", false},
+        {"..\\a.wav", false},
+        {"\\a.wav", false},
+        {"C:a.wav", false},
+        {"1:\\a.wav", false},
+        {"\\\\", false},
+        {"\\\\\\a.wav", false},
+        {"", false},
+    };
+    host.addTrack(true);
+    size_t placed = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        host.files[c.path] = {1.0};
+        host.calls.clear();
+        SpotCommand command;
+        command.set_file_path(c.path);
+        const juce::Result outcome = handleSpotCommand(command);
+        placed += c.full ? 1 : 0;
+        EXPECT_EQ(host.tracks[0]->items.size(), placed);
+        if (c.full)
+        {
+            EXPECT_TRUE(outcome.wasOk()) << outcome.getErrorMessage();
+        }
+        else
+        {
+            EXPECT_EQ(outcome.getErrorMessage(),
+                      "Unable to find source file:" + juce::String(c.path));
+            EXPECT_TRUE(host.calls.empty()) << "nothing is asked of the host";
+        }
+    }
+}
+
 TEST_F(Spotting, LogsTheTimeSelection)
 {
     spot(SpotCase{"log", Tracks::secondSelected, {}, {}, 0, 1.5, 3.0});
@@ -461,9 +511,9 @@ TEST_F(Spotting, LogsTheTimeSelection)
 TEST_F(Spotting, AbsentNameSetsTheEmptyName)
 {
     host.addTrack(true);
-    host.files[""] = {2.0};
+    host.files["C:\\a.wav"] = {2.0};
     SpotCommand command;
-    command.set_file_path("");
+    command.set_file_path("C:\\a.wav");
     ASSERT_TRUE(handleSpotCommand(command).wasOk());
     EXPECT_EQ(host.tracks[0]->items[0]->takes[0]->name, "");
     EXPECT_EQ(host.tracks[0]->items[0]->length, 2.0);
