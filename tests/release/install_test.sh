@@ -145,8 +145,8 @@ spotcode=$?
 check "kit: the peer spots tone.wav, exit 0 ($spot)" '[ "$spot" = "spot done: $wav" ] && [ "$spotcode" = 0 ]'
 failed="$(peer spot gone.wav)"
 failedcode=$?
-check "kit: a spot of a missing file fails with its code, exit 1 ($failed)" \
-    '[ "$failed" = "spot failed: Unable to find source file:gone.wav (code 1)" ] && [ "$failedcode" = 1 ]'
+check "kit: a spot of a missing file, named relative to the current folder, fails with its code, exit 1 ($failed)" \
+    '[ "$failed" = "spot failed: Unable to find source file:$(winpath "$KIT/gone.wav") (code 1)" ] && [ "$failedcode" = 1 ]'
 # Ctrl+C at the host's console: Wine turns SIGINT into the console's CTRL_C_EVENT.
 kill -INT "$host"
 await_exit "$host"
