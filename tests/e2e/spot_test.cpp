@@ -118,6 +118,29 @@ TEST(SpotEndToEnd, FailuresAreRepliedWithTheirErrorAndLeaveTheProjectAsItWas)
     }
 }
 
+// What a peer developer does to see the failures that only a refusing host gives.
+TEST(SpotEndToEnd, TheScenarioCanMakeTheHostRefuseTheTrackTheItemOrTheTake)
+{
+    const struct
+    {
+        const char* keys;
+        int code;
+        const char* text;
+    } cases[] = {
+        {R"("tracks": [{}], "track_lookups_refused": true)", 3, "No Tracks in session"},
+        {R"("tracks": [{"selected": true}], "items_refused": true)", 4, "No media item"},
+        {R"("tracks": [{"selected": true}], "takes_refused": true)", 5, "No take"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::string reply;
+        spotInHost(juce::String("{") + c.keys + R"(, "sources": {"C:\\a.wav": 2.0}})",
+                   {"C:\\a.wav"}, reply);
+        EXPECT_EQ(reply, spotFailedReply(c.code, c.text));
+    }
+}
+
 // A file that exists but is no audio the host can read: the host opens one of an audio format
 // offline, without a length, and gives no source for another; either way nothing is placed.
 TEST(SpotEndToEnd, AFileTheHostCannotReadPlacesNothing)

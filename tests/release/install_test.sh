@@ -118,9 +118,12 @@ listed="$(sed -n '/^What is in it$/,/^$/p' "$KIT/README.txt" | tail -n +3 | grep
     | sed -e 's/  .*//' -e 's/, /\n/g' | grep . | sort)"
 check "kit: README.txt lists exactly the kit's files" '[ "$listed" = "$(unzip -Z1 "$kit" | sort)" ]'
 check "kit: README.txt has no placeholder left" '! grep -q "@[A-Z_]*@" "$KIT/README.txt"'
-undescribed="$("$ROOT/tools/release/scenario_keys.sh" --keys | while read -r key; do
+undescribed="$("$ROOT/tools/release/readme_table.sh" scenario --keys | while read -r key; do
     grep -q "^$key (default " "$KIT/README.txt" || echo "$key"; done)"
 check "kit: README.txt describes every scenario key ($(echo $undescribed))" '[ -z "$undescribed" ]'
+undescribed="$("$ROOT/tools/release/readme_table.sh" state --keys | while read -r field; do
+    grep -qx "$field" "$KIT/README.txt" || echo "$field"; done)"
+check "kit: README.txt describes every field of the state file ($(echo $undescribed))" '[ -z "$undescribed" ]'
 links="$(grep -o '\]([^)#]*)' "$KIT/protocol.md" | sed 's/^](\(.*\))$/\1/' | grep -v '^https\?:')"
 check "kit: protocol.md links only files of the kit ($(echo $links))" \
     '[ -n "$links" ] && (cd "$KIT" && for link in $links; do [ -f "$link" ] || exit 1; done)'

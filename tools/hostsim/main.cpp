@@ -139,7 +139,9 @@ void serve(const Options& options)
 }
 } // namespace
 
-int main(int argc, char** argv)
+// wmain: the arguments as the command line holds them, in UTF-16, so that a path outside the
+// ANSI code page reaches the host as it was typed.
+int wmain(int argc, wchar_t** argv)
 {
     Options options;
     for (int i = 1; i < argc; ++i)
@@ -152,7 +154,7 @@ int main(int argc, char** argv)
         }
         if (i + 1 >= argc)
             return usage(("missing value after " + arg).toRawUTF8());
-        const juce::String value = juce::String::fromUTF8(argv[++i]);
+        const juce::String value(argv[++i]);
         if (arg == "--extension")
             options.extension = value;
         else if (arg == "--resource-path")
@@ -175,7 +177,11 @@ int main(int argc, char** argv)
     if (options.scenario.isNotEmpty())
         read = readScenario(fileArgument(options.scenario));
     if (!read.scenario)
-        return usage(read.error.toRawUTF8());
+    {
+        for (auto& line : juce::StringArray::fromLines(read.error))
+            std::fprintf(stderr, "hostsim: %s\n", line.toRawUTF8());
+        return 2;
+    }
     Scenario& scenario = *read.scenario;
     missingFunctions = scenario.missingFunctions;
     HostModel& project = hostModel();
