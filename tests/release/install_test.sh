@@ -111,12 +111,19 @@ unzip -q "$kit" -d "$KIT"
 check "kit: its checksums hold and cover every other file of it" \
     '(cd "$KIT" && sha256sum --quiet -c SHA256SUMS) && [ "$(cut -c67- "$KIT/SHA256SUMS" | sort)" = "$(unzip -Z1 "$kit" | grep -vx SHA256SUMS | sort)" ]'
 check "kit: the DLL is the release's x64 DLL" 'cmp -s "$KIT/$NAME-x64.dll" "$REL/$NAME-x64.dll"'
-leaks="$(cd "$KIT" && grep -a -l -F -e "$ROOT" -e "$(realpath "$ROOT")" -e /usr/share/juce \
-    -e /usr/share/mingw-w64 -e /usr/include -e /usr/lib/gcc -e /usr/src -- *)"
+leaks="$(cd "$KIT" && grep -r -a -l -F -e "$ROOT" -e "$(realpath "$ROOT")" -e /usr/share/juce \
+    -e /usr/share/mingw-w64 -e /usr/include -e /usr/lib/gcc -e /usr/src -- .)"
 check "kit: no file holds a path of the build machine ($(echo $leaks))" '[ -z "$leaks" ]'
 listed="$(sed -n '/^What is in it$/,/^$/p' "$KIT/README.txt" | tail -n +3 | grep -v '^ ' \
     | sed -e 's/  .*//' -e 's/, /\n/g' | grep . | sort)"
-check "kit: README.txt lists exactly the kit's files" '[ "$listed" = "$(unzip -Z1 "$kit" | sort)" ]'
+# A listed folder (ending in /) stands for every file below it.
+contents="$(unzip -Z1 "$kit" | while read -r file; do
+    for folder in $(grep '/$' <<<"$listed"); do
+        [[ "$file" == "$folder"* ]] && { echo "$folder"; continue 2; }
+    done
+    echo "$file"
+done | sort -u)"
+check "kit: README.txt lists exactly the kit's files" '[ "$listed" = "$contents" ]'
 check "kit: README.txt has no placeholder left" '! grep -q "@[A-Z_]*@" "$KIT/README.txt"'
 undescribed="$("$ROOT/tools/release/readme_table.sh" scenario --keys | while read -r key; do
     grep -q "^$key (default " "$KIT/README.txt" || echo "$key"; done)"
@@ -124,6 +131,9 @@ check "kit: README.txt describes every scenario key ($(echo $undescribed))" '[ -
 undescribed="$("$ROOT/tools/release/readme_table.sh" state --keys | while read -r field; do
     grep -qx "$field" "$KIT/README.txt" || echo "$field"; done)"
 check "kit: README.txt describes every field of the state file ($(echo $undescribed))" '[ -z "$undescribed" ]'
+named="$(grep -oE '`[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)+`' "$KIT/protocol.md" | tr -d '`' | sort -u)"
+check "kit: every file and folder protocol.md names is in the kit ($(echo $named))" \
+    '[ -n "$named" ] && (cd "$KIT" && for path in $named; do [ -e "$path" ] || exit 1; done)'
 links="$(grep -o '\]([^)#]*)' "$KIT/protocol.md" | sed 's/^](\(.*\))$/\1/' | grep -v '^https\?:')"
 check "kit: protocol.md links only files of the kit ($(echo $links))" \
     '[ -n "$links" ] && (cd "$KIT" && for link in $links; do [ -f "$link" ] || exit 1; done)'
@@ -143,9 +153,10 @@ peer() { "$WINE" peer.exe "$@" 2>&1 | tr -d '\r'; }
 wav="$(winpath "$KIT/tone.wav")"
 
 start_kit_host two-tracks.json
-spot="$(peer spot "$wav" --name Tone)"
+spot="$(peer spot tone.wav --name Tone)"
 spotcode=$?
-check "kit: the peer spots tone.wav, exit 0 ($spot)" '[ "$spot" = "spot done: $wav" ] && [ "$spotcode" = 0 ]'
+check "kit: the peer spots tone.wav, named relative to the current folder, exit 0 ($spot)" \
+    '[ "$spot" = "spot done: $wav" ] && [ "$spotcode" = 0 ]'
 failed="$(peer spot gone.wav)"
 failedcode=$?
 check "kit: a spot of a missing file, named relative to the current folder, fails with its code, exit 1 ($failed)" \
