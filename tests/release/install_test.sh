@@ -125,12 +125,14 @@ contents="$(unzip -Z1 "$kit" | while read -r file; do
 done | sort -u)"
 check "kit: README.txt lists exactly the kit's files" '[ "$listed" = "$contents" ]'
 check "kit: README.txt has no placeholder left" '! grep -q "@[A-Z_]*@" "$KIT/README.txt"'
-undescribed="$("$ROOT/tools/release/readme_table.sh" scenario --keys | while read -r key; do
-    grep -q "^$key (default " "$KIT/README.txt" || echo "$key"; done)"
-check "kit: README.txt describes every scenario key ($(echo $undescribed))" '[ -z "$undescribed" ]'
-undescribed="$("$ROOT/tools/release/readme_table.sh" state --keys | while read -r field; do
-    grep -qx "$field" "$KIT/README.txt" || echo "$field"; done)"
-check "kit: README.txt describes every field of the state file ($(echo $undescribed))" '[ -z "$undescribed" ]'
+keys="$("$ROOT/tools/release/readme_table.sh" scenario --keys)"
+undescribed="$(for key in $keys; do grep -q "^$key (default " "$KIT/README.txt" || echo "$key"; done)"
+check "kit: README.txt describes every scenario key ($(echo $undescribed))" \
+    '[ -n "$keys" ] && [ -z "$undescribed" ]'
+fields="$("$ROOT/tools/release/readme_table.sh" state --keys)"
+undescribed="$(for field in $fields; do grep -qx "$field" "$KIT/README.txt" || echo "$field"; done)"
+check "kit: README.txt describes every field of the state file ($(echo $undescribed))" \
+    '[ -n "$fields" ] && [ -z "$undescribed" ]'
 named="$(grep -oE '`[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)+`' "$KIT/protocol.md" | tr -d '`' | sort -u)"
 check "kit: every file and folder protocol.md names is in the kit ($(echo $named))" \
     '[ -n "$named" ] && (cd "$KIT" && for path in $named; do [ -e "$path" ] || exit 1; done)'
