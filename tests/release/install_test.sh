@@ -17,6 +17,8 @@ check() {
     if eval "$2"; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
 }
 winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+# The words of a text, one space between each.
+words() { tr -s '[:space:]' ' ' | sed -e 's/^ //' -e 's/ $//'; }
 # Waits until the host started in the background as process $1 has printed its first entry call
 # into the file $2, or has ended.
 await_entry() {
@@ -63,8 +65,21 @@ for pair in win64:x64 win32:x86; do
         '[ "$hash" = "1220$(sha256sum "$REL/$file" | cut -c1-64)" ]'
 done
 changelog="$(xmllint --xpath "string(//reapack[@name=\"$NAME.ext\"]/version/changelog)" "$index")"
-check "index: the version's changelog is CHANGELOG.md's section for $version" \
-    '[ -n "$changelog" ] && grep -qxF -- "$(head -n1 <<<"$changelog")" "$ROOT/CHANGELOG.md"'
+section="$(awk -v v="## $version" '$0 == v { on = 1; next } on && /^## / { exit } on' "$ROOT/CHANGELOG.md")"
+check "index: the version's changelog is CHANGELOG.md's section for $version, word for word" \
+    '[ -n "$changelog" ] && [ "$(words <<<"$changelog")" = "$(words <<<"$section")" ]'
+# The package manager's history trims and indents each line: a bullet goes on one line, which it
+# wraps itself.
+check "index: each of the changelog's bullets is one line" \
+    '! grep -q "^[[:space:]]" <<<"$changelog" && [ "$(grep -c "^- " <<<"$changelog")" = "$(grep -c "^- " <<<"$section")" ]'
+# The package manager shows desc as the package's name (browser, search, About, install report).
+title="$(xmllint --xpath "string(//reapack[@name=\"$NAME.ext\"]/@desc)" "$index")"
+check "index: the package is listed under a short name that says Vantorel ($title)" \
+    '[ "${#title}" -le 40 ] && [[ "$title" == Vantorel:* ]]'
+author="$(xmllint --xpath "string(//reapack[@name=\"$NAME.ext\"]/version/@author)" "$index")"
+check "index: the author reads as a name ($author)" '[ -n "$author" ] && [[ "$author" != [Tt]"he "* ]]'
+check "README.md and INSTALL.txt tell users to search for Vantorel and name the package as listed" \
+    '(for f in "$ROOT/README.md" "$WORK/unpacked/INSTALL.txt"; do grep -qF "$title" "$f" && grep -q "type .\?Vantorel.\? in the Filter box" "$f" || exit 1; done)'
 for level in /index /index/category/reapack; do
     description="$(xmllint --xpath "string($level/metadata/description)" "$index")"
     website="$(xmllint --xpath "string($level/metadata/link[@rel=\"website\"]/@href)" "$index")"
