@@ -165,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
             "before_selection_is_not_cut", Tracks::secondSelected, {}, {}, 5, 8, 12, 6, "", 1, 6},
         SpotCase{
             "exactly_selection_length", Tracks::secondSelected, {}, {}, 10, 8, 12, 4, "", 1, 4},
+        // The protocol guide's example: 10 s at 5 s inside [4, 8] is 4 s long, ending at 9 s.
+        SpotCase{"guide_example_selection", Tracks::secondSelected, {}, {}, 5, 4, 8, 10, "", 1, 4},
         SpotCase{"out_equals_in_gives_zero_length", Tracks::secondSelected, 2.0f, 2.0f, 7, 0, 0, 10,
                  "", 1, 0.0, 2.0},
         SpotCase{"out_before_in_is_passed_on", Tracks::secondSelected, 5.0f, 2.0f, 7, 0, 0, 10, "",
