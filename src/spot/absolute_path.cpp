@@ -17,6 +17,5 @@ bool isAbsolutePath(const char* path)
 {
     if (isDriveLetter(path[0]) && path[1] == ':' && isSeparator(path[2]))
         return true;
-    return isSeparator(path[0]) && isSeparator(path[1]) && path[2] != '\0' &&
-           !isSeparator(path[2]);
+    return isSeparator(path[0]) && isSeparator(path[1]) && path[2] != '\0' && !isSeparator(path[2]);
 }
