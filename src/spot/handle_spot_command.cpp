@@ -1,5 +1,6 @@
 #include "handle_spot_command.h"
 
+#include "absolute_path.h"
 #include "decode_utf8.h"
 #include "host_api.h"
 
@@ -112,11 +113,28 @@ void releaseSource(PCM_source* source)
         PCM_Source_Destroy(source);
 }
 
-// Whether the host can tell that the path names no readable file. A host may make an offline
-// source for such a path instead of none, and the spot would then place an empty item.
+// Whether the host can tell that the path names no readable file.
 bool hostSaysFileIsMissing(const char* path)
 {
     return file_exists != nullptr && !file_exists(path);
+}
+
+// The source of the file at path with its length, or null when the host has nothing to play
+// there. A path that is not absolute would be taken from the host's current folder, not the
+// peer's. The host opens a file of an audio format that it cannot read (or cannot find) offline,
+// with no length, and placed that would be an empty item: such a source is released.
+PCM_source* openSource(const char* path, double& length, bool& lengthIsQuarterNotes)
+{
+    if (!isAbsolutePath(path) || hostSaysFileIsMissing(path))
+        return nullptr;
+    PCM_source* source = PCM_Source_CreateFromFile(path);
+    if (source == nullptr)
+        return nullptr;
+    length = GetMediaSourceLength(source, &lengthIsQuarterNotes);
+    if (std::isfinite(length) && length > 0.0)
+        return source;
+    releaseSource(source);
+    return nullptr;
 }
 
 // A beat-based source (MIDI, say) has its length in quarter notes: in seconds it is the span they
@@ -154,8 +172,9 @@ juce::Result handleSpotCommand(const VantorelReaper::SpotCommand& command)
     const juce::String description = undoBlock ? undoDescription(command) : juce::String();
 
     const std::string& path = command.file_path();
-    PCM_source* source =
-        hostSaysFileIsMissing(path.c_str()) ? nullptr : PCM_Source_CreateFromFile(path.c_str());
+    double length = 0.0;
+    bool lengthIsQuarterNotes = false;
+    PCM_source* source = openSource(path.c_str(), length, lengthIsQuarterNotes);
     if (source == nullptr)
         return juce::Result::fail(sourceMissingText(path));
 
@@ -188,15 +207,13 @@ juce::Result handleSpotCommand(const VantorelReaper::SpotCommand& command)
         if (undoBlock)
             Undo_EndBlock2(nullptr, description.toRawUTF8(), undoStateItems);
         preventRefresh(-1);
+        UpdateArrange();
         return juce::Result::fail(failureText);
     };
 
     MediaItem_Take* take = AddTakeToMediaItem(item);
     if (take == nullptr)
         return failWithItemLeft(noTake);
-
-    bool lengthIsQuarterNotes = false;
-    double length = GetMediaSourceLength(source, &lengthIsQuarterNotes);
 
     float inValue = 0.0f;
     if (command.has_in_point())
@@ -234,6 +251,8 @@ juce::Result handleSpotCommand(const VantorelReaper::SpotCommand& command)
     if (undoBlock)
         Undo_EndBlock2(nullptr, description.toRawUTF8(), undoStateItems);
     preventRefresh(-1);
+    // The host draws nothing asked for while refresh was prevented: one redraw shows the change.
+    UpdateArrange();
 
     // Outside the undo block and with the display live again: the host may show a progress
     // window while it builds peaks.

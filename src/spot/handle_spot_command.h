@@ -11,8 +11,8 @@
 juce::Result handleSpotCommand(const VantorelReaper::SpotCommand& command);
 
 // The stable number a peer receives with each failure: 1 "Unable to find source file:" and the
-// path, 2 "No track", 3 "No Tracks in session", 4 "No media item", 5 "No take", 6 "Unable to set
-// source", 7 "Invalid region"; 0 for any other text.
+// path (the host has no file there that it can play), 2 "No track", 3 "No Tracks in session", 4 "No
+// media item", 5 "No take", 6 "Unable to set source", 7 "Invalid region"; 0 for any other text.
 int spotFailureCode(const juce::String& failureText);
 
 // The longest failure text, in UTF-8 bytes: a path is quoted only as far as it fits.

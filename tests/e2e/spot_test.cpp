@@ -25,6 +25,18 @@ juce::var spotInHost(const juce::String& scenario, const SpotRequest& spot, std:
     return host.state();
 }
 
+// The reply to a spot that failed, as hexadecimal text: SPOT_DONE with the failure's code and text.
+std::string spotFailedReply(int code, const std::string& text)
+{
+    VantorelReaper::ServerMessage reply;
+    reply.set_type(VantorelReaper::ServerMessage::SPOT_DONE);
+    reply.mutable_error()->set_code(code);
+    reply.mutable_error()->set_text(text);
+    juce::MemoryBlock bytes(reply.ByteSizeLong());
+    reply.SerializeToArray(bytes.getData(), static_cast<int>(bytes.getSize()));
+    return toHex(bytes);
+}
+
 const char* const twoTracks = R"("tracks": [{"selected": false}, {"selected": true}],
                                  "sources": {"C:\\a.wav": 10.0, "C:\\b.wav": 4.0})";
 
@@ -50,6 +62,8 @@ TEST(SpotEndToEnd, RegionLandsAtTheCursorAndMovesIt)
     EXPECT_EQ(juce::JSON::toString(state["undo_points"], true),
               R"([{"description": "Spot \"Take\"", "flags": 4, "items": 1}])");
     EXPECT_EQ(static_cast<int>(state["ui_refresh_depth"]), 0);
+    // Once, after the change, so that the new item shows at once.
+    EXPECT_EQ(static_cast<int>(state["arrange_redraws"]), 1);
     EXPECT_EQ(
         linesOfLastSession(),
         juce::StringArray({"pipe created", "Selection In:0.000000 Out:0.000000", "~ReaperBridge"}));
@@ -74,22 +88,22 @@ TEST(SpotEndToEnd, FailuresAreRepliedWithTheirErrorAndLeaveTheProjectAsItWas)
     {
         const char* scenario;
         const char* path;
-        const char* logLine;
-        const char* reply; // SPOT_DONE with the failure's code and text
+        const char* logLine; // and the reply's text
+        int code;
     } cases[] = {
-        {R"({"sources": {"C:\\a.wav": 10.0}, "cursor": 5.0})", "C:\\a.wav", "No track",
-         "0804B2060C10021A084E6F20747261636B"},
+        {R"({"sources": {"C:\\a.wav": 10.0}, "cursor": 5.0})", "C:\\a.wav", "No track", 2},
         {R"({"tracks": [{"selected": true}], "cursor": 5.0})", "C:\\missing.wav",
-         "Unable to find source file:C:\\missing.wav",
-         "0804B2062D10011A29556E61626C6520746F2066696E6420736F757263652066696C653A433A5C6D6973"
-         "73696E672E776176"},
+         "Unable to find source file:C:\\missing.wav", 1},
+        // The host would take it from its own current folder, where it has a file of that name.
+        {R"({"tracks": [{"selected": true}], "cursor": 5.0, "sources": {"tone.wav": 2.0}})",
+         "tone.wav", "Unable to find source file:tone.wav", 1},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.logLine);
         std::string reply;
         const juce::var state = spotInHost(c.scenario, {c.path, "Take"}, reply);
-        EXPECT_EQ(reply, c.reply);
+        EXPECT_EQ(reply, spotFailedReply(c.code, c.logLine));
         EXPECT_EQ(state["undo_points"].size(), 0);
         EXPECT_EQ(static_cast<int>(state["ui_refresh_depth"]), 0);
         EXPECT_EQ(static_cast<double>(state["cursor"]), 5.0);
@@ -101,6 +115,56 @@ TEST(SpotEndToEnd, FailuresAreRepliedWithTheirErrorAndLeaveTheProjectAsItWas)
         for (auto& track : *state["tracks"].getArray())
             EXPECT_EQ(track["items"].size(), 0);
         EXPECT_EQ(linesOfLastSession()[linesOfLastSession().size() - 2], c.logLine);
+    }
+}
+
+// What a peer developer does to see the failures that only a refusing host gives.
+TEST(SpotEndToEnd, TheScenarioCanMakeTheHostRefuseTheTrackTheItemOrTheTake)
+{
+    const struct
+    {
+        const char* keys;
+        int code;
+        const char* text;
+    } cases[] = {
+        {R"("tracks": [{}], "track_lookups_refused": true)", 3, "No Tracks in session"},
+        {R"("tracks": [{"selected": true}], "items_refused": true)", 4, "No media item"},
+        {R"("tracks": [{"selected": true}], "takes_refused": true)", 5, "No take"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::string reply;
+        spotInHost(juce::String("{") + c.keys + R"(, "sources": {"C:\\a.wav": 2.0}})",
+                   {"C:\\a.wav"}, reply);
+        EXPECT_EQ(reply, spotFailedReply(c.code, c.text));
+    }
+}
+
+// A file that exists but is no audio the host can read: the host opens one of an audio format
+// offline, without a length, and gives no source for another; either way nothing is placed.
+TEST(SpotEndToEnd, AFileTheHostCannotReadPlacesNothing)
+{
+    const juce::File folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("vantorel-unread");
+    for (const char* name : {"not audio.wav", "notes.txt"})
+    {
+        SCOPED_TRACE(name);
+        const juce::File file = folder.getChildFile(name);
+        folder.createDirectory();
+        file.replaceWithText("not a WAV file");
+        const std::string path = file.getFullPathName().toStdString();
+
+        std::string reply;
+        const juce::var state =
+            spotInHost(R"({"tracks": [{"selected": true}], "cursor": 5.0})", {path, "Take"}, reply);
+        folder.deleteRecursively();
+        EXPECT_EQ(reply, spotFailedReply(1, "Unable to find source file:" + path));
+        EXPECT_EQ(state["tracks"][0]["items"].size(), 0);
+        EXPECT_EQ(static_cast<double>(state["cursor"]), 5.0);
+        EXPECT_EQ(static_cast<int>(state["sources_created"]),
+                  static_cast<int>(state["sources_destroyed"]));
+        EXPECT_EQ(juce::JSON::toString(state["host_errors"], true), "[]");
     }
 }
 

@@ -17,6 +17,8 @@ check() {
     if eval "$2"; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
 }
 winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+# The words of a text, one space between each.
+words() { tr -s '[:space:]' ' ' | sed -e 's/^ //' -e 's/ $//'; }
 # Waits until the host started in the background as process $1 has printed its first entry call
 # into the file $2, or has ended.
 await_entry() {
@@ -63,8 +65,21 @@ for pair in win64:x64 win32:x86; do
         '[ "$hash" = "1220$(sha256sum "$REL/$file" | cut -c1-64)" ]'
 done
 changelog="$(xmllint --xpath "string(//reapack[@name=\"$NAME.ext\"]/version/changelog)" "$index")"
-check "index: the version's changelog is CHANGELOG.md's section for $version" \
-    '[ -n "$changelog" ] && grep -qxF -- "$(head -n1 <<<"$changelog")" "$ROOT/CHANGELOG.md"'
+section="$(awk -v v="## $version" '$0 == v { on = 1; next } on && /^## / { exit } on' "$ROOT/CHANGELOG.md")"
+check "index: the version's changelog is CHANGELOG.md's section for $version, word for word" \
+    '[ -n "$changelog" ] && [ "$(words <<<"$changelog")" = "$(words <<<"$section")" ]'
+# The package manager's history trims and indents each line: a bullet goes on one line, which it
+# wraps itself.
+check "index: each of the changelog's bullets is one line" \
+    '! grep -q "^[[:space:]]" <<<"$changelog" && [ "$(grep -c "^- " <<<"$changelog")" = "$(grep -c "^- " <<<"$section")" ]'
+# The package manager shows desc as the package's name (browser, search, About, install report).
+title="$(xmllint --xpath "string(//reapack[@name=\"$NAME.ext\"]/@desc)" "$index")"
+check "index: the package is listed under a short name that says Vantorel ($title)" \
+    '[ "${#title}" -le 40 ] && [[ "$title" == Vantorel:* ]]'
+author="$(xmllint --xpath "string(//reapack[@name=\"$NAME.ext\"]/version/@author)" "$index")"
+check "index: the author reads as a name ($author)" '[ -n "$author" ] && [[ "$author" != [Tt]"he "* ]]'
+check "README.md and INSTALL.txt tell users to search for Vantorel and name the package as listed" \
+    '(for f in "$ROOT/README.md" "$WORK/unpacked/INSTALL.txt"; do grep -qF "$title" "$f" && grep -q "type .\?Vantorel.\? in the Filter box" "$f" || exit 1; done)'
 for level in /index /index/category/reapack; do
     description="$(xmllint --xpath "string($level/metadata/description)" "$index")"
     website="$(xmllint --xpath "string($level/metadata/link[@rel=\"website\"]/@href)" "$index")"
@@ -111,16 +126,31 @@ unzip -q "$kit" -d "$KIT"
 check "kit: its checksums hold and cover every other file of it" \
     '(cd "$KIT" && sha256sum --quiet -c SHA256SUMS) && [ "$(cut -c67- "$KIT/SHA256SUMS" | sort)" = "$(unzip -Z1 "$kit" | grep -vx SHA256SUMS | sort)" ]'
 check "kit: the DLL is the release's x64 DLL" 'cmp -s "$KIT/$NAME-x64.dll" "$REL/$NAME-x64.dll"'
-leaks="$(cd "$KIT" && grep -a -l -F -e "$ROOT" -e "$(realpath "$ROOT")" -e /usr/share/juce \
-    -e /usr/share/mingw-w64 -e /usr/include -e /usr/lib/gcc -e /usr/src -- *)"
+leaks="$(cd "$KIT" && grep -r -a -l -F -e "$ROOT" -e "$(realpath "$ROOT")" -e /usr/share/juce \
+    -e /usr/share/mingw-w64 -e /usr/include -e /usr/lib/gcc -e /usr/src -- .)"
 check "kit: no file holds a path of the build machine ($(echo $leaks))" '[ -z "$leaks" ]'
 listed="$(sed -n '/^What is in it$/,/^$/p' "$KIT/README.txt" | tail -n +3 | grep -v '^ ' \
     | sed -e 's/  .*//' -e 's/, /\n/g' | grep . | sort)"
-check "kit: README.txt lists exactly the kit's files" '[ "$listed" = "$(unzip -Z1 "$kit" | sort)" ]'
+# A listed folder (ending in /) stands for every file below it.
+contents="$(unzip -Z1 "$kit" | while read -r file; do
+    for folder in $(grep '/$' <<<"$listed"); do
+        [[ "$file" == "$folder"* ]] && { echo "$folder"; continue 2; }
+    done
+    echo "$file"
+done | sort -u)"
+check "kit: README.txt lists exactly the kit's files" '[ "$listed" = "$contents" ]'
 check "kit: README.txt has no placeholder left" '! grep -q "@[A-Z_]*@" "$KIT/README.txt"'
-undescribed="$("$ROOT/tools/release/scenario_keys.sh" --keys | while read -r key; do
-    grep -q "^$key (default " "$KIT/README.txt" || echo "$key"; done)"
-check "kit: README.txt describes every scenario key ($(echo $undescribed))" '[ -z "$undescribed" ]'
+keys="$("$ROOT/tools/release/readme_table.sh" scenario --keys)"
+undescribed="$(for key in $keys; do grep -q "^$key (default " "$KIT/README.txt" || echo "$key"; done)"
+check "kit: README.txt describes every scenario key ($(echo $undescribed))" \
+    '[ -n "$keys" ] && [ -z "$undescribed" ]'
+fields="$("$ROOT/tools/release/readme_table.sh" state --keys)"
+undescribed="$(for field in $fields; do grep -qx "$field" "$KIT/README.txt" || echo "$field"; done)"
+check "kit: README.txt describes every field of the state file ($(echo $undescribed))" \
+    '[ -n "$fields" ] && [ -z "$undescribed" ]'
+named="$(grep -oE '`[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)+`' "$KIT/protocol.md" | tr -d '`' | sort -u)"
+check "kit: every file and folder protocol.md names is in the kit ($(echo $named))" \
+    '[ -n "$named" ] && (cd "$KIT" && for path in $named; do [ -e "$path" ] || exit 1; done)'
 links="$(grep -o '\]([^)#]*)' "$KIT/protocol.md" | sed 's/^](\(.*\))$/\1/' | grep -v '^https\?:')"
 check "kit: protocol.md links only files of the kit ($(echo $links))" \
     '[ -n "$links" ] && (cd "$KIT" && for link in $links; do [ -f "$link" ] || exit 1; done)'
@@ -140,13 +170,14 @@ peer() { "$WINE" peer.exe "$@" 2>&1 | tr -d '\r'; }
 wav="$(winpath "$KIT/tone.wav")"
 
 start_kit_host two-tracks.json
-spot="$(peer spot "$wav" --name Tone)"
+spot="$(peer spot tone.wav --name Tone)"
 spotcode=$?
-check "kit: the peer spots tone.wav, exit 0 ($spot)" '[ "$spot" = "spot done: $wav" ] && [ "$spotcode" = 0 ]'
+check "kit: the peer spots tone.wav, named relative to the current folder, exit 0 ($spot)" \
+    '[ "$spot" = "spot done: $wav" ] && [ "$spotcode" = 0 ]'
 failed="$(peer spot gone.wav)"
 failedcode=$?
-check "kit: a spot of a missing file fails with its code, exit 1 ($failed)" \
-    '[ "$failed" = "spot failed: Unable to find source file:gone.wav (code 1)" ] && [ "$failedcode" = 1 ]'
+check "kit: a spot of a missing file, named relative to the current folder, fails with its code, exit 1 ($failed)" \
+    '[ "$failed" = "spot failed: Unable to find source file:$(winpath "$KIT/gone.wav") (code 1)" ] && [ "$failedcode" = 1 ]'
 # Ctrl+C at the host's console: Wine turns SIGINT into the console's CTRL_C_EVENT.
 kill -INT "$host"
 await_exit "$host"

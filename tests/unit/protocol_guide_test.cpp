@@ -78,6 +78,8 @@ const std::map<std::string, Setting>& settings()
         {"undecodable", {[](HostModel&) {}, {}}},
         {"spot", {[](HostModel&) {}, SpotRequest{"C:\\Audio\\kick.wav", "Kick", 0.5f, 1.5f}}},
         {"spot-code-1", {[](HostModel&) {}, SpotRequest{"C:\\Audio\\gone.wav"}}},
+        {"spot-code-1-relative-path",
+         {[](HostModel& h) { h.files["kick.wav"] = {2.0}; }, SpotRequest{"kick.wav"}}},
         {"spot-code-2",
          {[](HostModel& h) { h.tracks.clear(); }, SpotRequest{"C:\\Audio\\kick.wav"}}},
         {"spot-code-3",

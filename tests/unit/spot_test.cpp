@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <tuple>
+#include <limits>
 
 namespace
 {
@@ -132,6 +132,7 @@ TEST_P(Spotting, PlacesOneItemAtTheCursor)
     EXPECT_EQ(host.undoPoints[0].flags, 4);
     EXPECT_EQ(host.undoPoints[0].items, 1);
     EXPECT_EQ(host.uiRefreshDepth, 0);
+    EXPECT_EQ(host.arrangeRedraws, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
             "before_selection_is_not_cut", Tracks::secondSelected, {}, {}, 5, 8, 12, 6, "", 1, 6},
         SpotCase{
             "exactly_selection_length", Tracks::secondSelected, {}, {}, 10, 8, 12, 4, "", 1, 4},
+        // The protocol guide's example: 10 s at 5 s inside [4, 8] is 4 s long, ending at 9 s.
+        SpotCase{"guide_example_selection", Tracks::secondSelected, {}, {}, 5, 4, 8, 10, "", 1, 4},
         SpotCase{"out_equals_in_gives_zero_length", Tracks::secondSelected, 2.0f, 2.0f, 7, 0, 0, 10,
                  "", 1, 0.0, 2.0},
         // floats are widened exactly: 0.1f is not 0.1
@@ -230,18 +233,13 @@ std::ostream& operator<<(std::ostream& os, const FailureCase& c)
     return os << c.label;
 }
 
-// Each row runs on a host that gives no source for a missing file, and on one that gives an
-// offline source for it instead.
-using FailureRow = std::tuple<FailureCase, bool>;
-
-class SpotFailures : public SpotFixture, public testing::WithParamInterface<FailureRow>
+class SpotFailures : public SpotFixture, public testing::WithParamInterface<FailureCase>
 {
 };
 
 TEST_P(SpotFailures, FailWithTheirTextAndPlaceNothing)
 {
-    const auto& [c, offlineSources] = GetParam();
-    host.offlineSourcesForMissingFiles = offlineSources;
+    const FailureCase& c = GetParam();
     if (c.fault != nullptr)
         c.fault();
     const juce::Result outcome = spot(SpotCase{c.label, c.tracks, {}, {}, 5.0}, c.path);
@@ -255,6 +253,7 @@ TEST_P(SpotFailures, FailWithTheirTextAndPlaceNothing)
     EXPECT_EQ(host.destroyedSourceCount(), c.sourcesDestroyed);
     EXPECT_EQ(static_cast<int>(host.sources.size()), c.sourcesDestroyed) << "none attached";
     EXPECT_EQ(host.uiRefreshDepth, 0);
+    EXPECT_EQ(host.arrangeRedraws, static_cast<int>(c.itemsLeft)) << "shows the item left, if any";
     ASSERT_EQ(host.undoPoints.size(), c.undoPoint != nullptr ? 1u : 0u);
     if (c.undoPoint != nullptr)
     {
@@ -275,38 +274,50 @@ TEST_P(SpotFailures, FailWithTheirTextAndPlaceNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpotFailures,
-    testing::Combine(
-        testing::Values(FailureCase{"no_track", Tracks::none, "C:\\a.wav", nullptr, "No track", 0,
-                                    1},
-                        FailureCase{"no_tracks_in_session", Tracks::getTrackFails, "C:\\a.wav",
-                                    nullptr, "No Tracks in session", 0, 1},
-                        FailureCase{"missing_file", Tracks::secondSelected, "C:\\missing.wav",
-                                    nullptr, "Unable to find source file:C:\\missing.wav", 0},
-                        FailureCase{"missing_file_and_no_track", Tracks::none, "C:\\missing.wav",
-                                    nullptr, "Unable to find source file:C:\\missing.wav", 0},
-                        FailureCase{"no_media_item", Tracks::secondSelected, "C:\\a.wav",
-                                    []
-                                    {
-                                        AddMediaItemToTrack = [](MediaTrack*) -> MediaItem*
-                                        { return nullptr; };
-                                    },
-                                    "No media item", 0, 1, nullptr},
-                        FailureCase{"no_take", Tracks::secondSelected, "C:\\a.wav",
-                                    []
-                                    {
-                                        AddTakeToMediaItem = [](MediaItem*) -> MediaItem_Take*
-                                        { return nullptr; };
-                                    },
-                                    "No take", 1, 1, "Spot \"Take\""},
-                        FailureCase{"source_refused_by_the_take", Tracks::secondSelected,
-                                    "C:\\a.wav", [] { hostModel().takeSourcesRefused = true; },
-                                    "Unable to set source", 1, 1, "Spot \"Take\"", 1}),
-        testing::Bool()),
-    [](const auto& row)
-    {
-        return std::string(std::get<0>(row.param).label) +
-               (std::get<1>(row.param) ? "_offline_sources" : "");
-    });
+    testing::Values(
+        FailureCase{"no_track", Tracks::none, "C:\\a.wav", nullptr, "No track", 0, 1},
+        FailureCase{"no_tracks_in_session", Tracks::getTrackFails, "C:\\a.wav", nullptr,
+                    "No Tracks in session", 0, 1},
+        FailureCase{"missing_file", Tracks::secondSelected, "C:\\missing.wav", nullptr,
+                    "Unable to find source file:C:\\missing.wav", 0},
+        FailureCase{"missing_file_and_no_track", Tracks::none, "C:\\missing.wav", nullptr,
+                    "Unable to find source file:C:\\missing.wav", 0},
+        // The host opens a file of a media format it cannot read offline, without a
+        // length; placed, it would be an empty item.
+        FailureCase{"unreadable_media_file", Tracks::secondSelected, "C:\\text.wav",
+                    [] { hostModel().diskFileReadable = [](auto&) { return true; }; },
+                    "Unable to find source file:C:\\text.wav", 0, 1},
+        FailureCase{"missing_file_on_a_host_without_file_exists", Tracks::secondSelected,
+                    "C:\\missing.wav", [] { file_exists = nullptr; },
+                    "Unable to find source file:C:\\missing.wav", 0, 1},
+        FailureCase{"readable_file_of_no_media_format", Tracks::secondSelected, "C:\\notes.txt",
+                    [] { hostModel().diskFileReadable = [](auto&) { return true; }; },
+                    "Unable to find source file:C:\\notes.txt", 0},
+        FailureCase{"source_of_negative_length", Tracks::secondSelected, "C:\\negative.wav",
+                    [] { hostModel().files["C:\\negative.wav"] = {-1.0}; },
+                    "Unable to find source file:C:\\negative.wav", 0, 1},
+        FailureCase{"source_of_no_finite_length", Tracks::secondSelected, "C:\\endless.mid",
+                    [] {
+                        hostModel().files["C:\\endless.mid"] = {
+                            std::numeric_limits<double>::infinity(), true};
+                    },
+                    "Unable to find source file:C:\\endless.mid", 0, 1},
+        FailureCase{"no_media_item", Tracks::secondSelected, "C:\\a.wav",
+                    []
+                    {
+                        AddMediaItemToTrack = [](MediaTrack*) -> MediaItem* { return nullptr; };
+                    },
+                    "No media item", 0, 1, nullptr},
+        FailureCase{"no_take", Tracks::secondSelected, "C:\\a.wav",
+                    []
+                    {
+                        AddTakeToMediaItem = [](MediaItem*) -> MediaItem_Take* { return nullptr; };
+                    },
+                    "No take", 1, 1, "Spot \"Take\""},
+        FailureCase{"source_refused_by_the_take", Tracks::secondSelected, "C:\\a.wav",
+                    [] { hostModel().takeSourcesRefused = true; }, "Unable to set source", 1, 1,
+                    "Spot \"Take\"", 1}),
+    [](const auto& row) { return std::string(row.param.label); });
 
 TEST_F(Spotting, UndoPointIsNamedAfterTheFileWhenTheTakeHasNoName)
 {
@@ -331,6 +342,7 @@ struct MissingCase
     const char* function;
     size_t undoPoints;      // by a spot that succeeds
     size_t refreshCalls;    // likewise
+    int redraws;            // likewise
     int sourcesLeftOpen;    // by a spot that fails with "No take"
     double beatBasedLength; // of a source 8 quarter notes long at 120 bpm
 };
@@ -361,6 +373,7 @@ TEST_P(WithoutOptionalFunction, SpotsAsBefore)
     EXPECT_EQ(host.undoPoints.size(), c.undoPoints);
     EXPECT_EQ(callsOf("PreventUIRefresh"), c.refreshCalls);
     EXPECT_EQ(host.uiRefreshDepth, 0);
+    EXPECT_EQ(host.arrangeRedraws, c.redraws);
     EXPECT_EQ(callsOf("Undo_BeginBlock2"), callsOf("Undo_EndBlock2"));
 
     SpotCommand beats;
@@ -370,21 +383,24 @@ TEST_P(WithoutOptionalFunction, SpotsAsBefore)
     EXPECT_EQ(host.tracks[1]->items[1]->length, c.beatBasedLength);
 
     AddTakeToMediaItem = [](MediaItem*) -> MediaItem_Take* { return nullptr; };
-    EXPECT_EQ(handleSpotCommand(SpotCommand()).getErrorMessage(), "Unable to find source file:");
-    host.files[""] = {1.0};
-    EXPECT_EQ(handleSpotCommand(SpotCommand()).getErrorMessage(), "No take");
+    SpotCommand missing;
+    missing.set_file_path("C:\\missing.wav");
+    EXPECT_EQ(handleSpotCommand(missing).getErrorMessage(),
+              "Unable to find source file:C:\\missing.wav");
+    EXPECT_EQ(handleSpotCommand(beats).getErrorMessage(), "No take");
     EXPECT_EQ(host.unattachedSourceCount(), c.sourcesLeftOpen);
     EXPECT_EQ(host.uiRefreshDepth, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WithoutOptionalFunction,
-                         testing::Values(MissingCase{"Undo_BeginBlock2", 0, 2, 0, 4.0},
-                                         MissingCase{"Undo_EndBlock2", 0, 2, 0, 4.0},
-                                         MissingCase{"PreventUIRefresh", 1, 0, 0, 4.0},
-                                         MissingCase{"PCM_Source_Destroy", 1, 2, 1, 4.0},
-                                         MissingCase{"TimeMap2_QNToTime", 1, 2, 0, 8.0},
-                                         MissingCase{"TimeMap2_timeToQN", 1, 2, 0, 8.0},
-                                         MissingCase{"file_exists", 1, 2, 0, 4.0}),
+                         // Without PreventUIRefresh the two setters asked to refresh redraw too.
+                         testing::Values(MissingCase{"Undo_BeginBlock2", 0, 2, 1, 0, 4.0},
+                                         MissingCase{"Undo_EndBlock2", 0, 2, 1, 0, 4.0},
+                                         MissingCase{"PreventUIRefresh", 1, 0, 3, 0, 4.0},
+                                         MissingCase{"PCM_Source_Destroy", 1, 2, 1, 1, 4.0},
+                                         MissingCase{"TimeMap2_QNToTime", 1, 2, 1, 0, 8.0},
+                                         MissingCase{"TimeMap2_timeToQN", 1, 2, 1, 0, 8.0},
+                                         MissingCase{"file_exists", 1, 2, 1, 0, 4.0}),
                          [](const auto& row) { return std::string(row.param.function); });
 
 TEST(SpotFailureCodes, EachFailureHasItsOwnStableNumber)
@@ -404,7 +420,8 @@ TEST_F(Spotting, TheSourceComesFirstAndIsReleasedWhenThereIsNoTrack)
     spot(SpotCase{"no_track", Tracks::none});
     EXPECT_EQ(host.callNames(),
               (std::vector<std::string>{"file_exists", "PCM_Source_CreateFromFile",
-                                        "GetSelectedTrack", "CountTracks", "PCM_Source_Destroy"}));
+                                        "GetMediaSourceLength", "GetSelectedTrack", "CountTracks",
+                                        "PCM_Source_Destroy"}));
     EXPECT_EQ(host.destroyedSourceCount(), 1);
 }
 
@@ -414,12 +431,12 @@ TEST_F(Spotting, HostCallsInOrderWithTheirArguments)
     const std::vector<std::string> expected = {
         "file_exists(\"C:\\a.wav\")",
         "PCM_Source_CreateFromFile(\"C:\\a.wav\")",
+        "GetMediaSourceLength(ptr, ptr)",
         "GetSelectedTrack(null, 0)",
         "PreventUIRefresh(1)",
         "AddMediaItemToTrack(ptr)",
         "Undo_BeginBlock2(null)",
         "AddTakeToMediaItem(ptr)",
-        "GetMediaSourceLength(ptr, ptr)",
         "SetMediaItemTakeInfo_Value(ptr, \"D_STARTOFFS\", 2)",
         "GetSet_LoopTimeRange2(null, false, false, ptr, ptr, false)",
         "SetMediaItemInfo_Value(ptr, \"B_LOOPSRC\", 0)",
@@ -432,8 +449,57 @@ TEST_F(Spotting, HostCallsInOrderWithTheirArguments)
         "UpdateItemInProject(ptr)",
         "Undo_EndBlock2(null, \"Spot \"Take\"\", 4)",
         "PreventUIRefresh(-1)",
+        "UpdateArrange()",
         "Main_OnCommand(40047, 0)"};
     EXPECT_EQ(host.calls, expected);
+}
+
+// The host would resolve any other path against its own current folder, where a file of that
+// name may be another one or none: only a full path is handed on.
+TEST_F(Spotting, OnlyAFullPathIsHandedToTheHost)
+{
+    const struct
+    {
+        const char* path;
+        bool full;
+    } cases[] = {
+        {"C:\\a.wav", true},
+        {"c:/a.wav", true},
+        {"\\\\server\\share\\a.wav", true},
+        {"//server/a.wav", true},
+        {"\\\\?\\C:\\a.wav", true},
+        {"a.wav", false},
+        {"..\\a.wav", false},
+        {"\\a.wav", false},
+        {"C:a.wav", false},
+        {"1:\\a.wav", false},
+        {"\\\\", false},
+        {"\\\\\\a.wav", false},
+        {"", false},
+    };
+    host.addTrack(true);
+    size_t placed = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        host.files[c.path] = {1.0};
+        host.calls.clear();
+        SpotCommand command;
+        command.set_file_path(c.path);
+        const juce::Result outcome = handleSpotCommand(command);
+        placed += c.full ? 1 : 0;
+        EXPECT_EQ(host.tracks[0]->items.size(), placed);
+        if (c.full)
+        {
+            EXPECT_TRUE(outcome.wasOk()) << outcome.getErrorMessage();
+        }
+        else
+        {
+            EXPECT_EQ(outcome.getErrorMessage(),
+                      "Unable to find source file:" + juce::String(c.path));
+            EXPECT_TRUE(host.calls.empty()) << "nothing is asked of the host";
+        }
+    }
 }
 
 TEST_F(Spotting, LogsTheTimeSelection)
@@ -445,9 +511,9 @@ TEST_F(Spotting, LogsTheTimeSelection)
 TEST_F(Spotting, AbsentNameSetsTheEmptyName)
 {
     host.addTrack(true);
-    host.files[""] = {2.0};
+    host.files["C:\\a.wav"] = {2.0};
     SpotCommand command;
-    command.set_file_path("");
+    command.set_file_path("C:\\a.wav");
     ASSERT_TRUE(handleSpotCommand(command).wasOk());
     EXPECT_EQ(host.tracks[0]->items[0]->takes[0]->name, "");
     EXPECT_EQ(host.tracks[0]->items[0]->length, 2.0);

@@ -52,15 +52,20 @@ bool HostModel::sourceInUse(const Source* source) const
     return false;
 }
 
-std::optional<HostModel::SourceFile> HostModel::findFile(const std::string& path) const
+bool HostModel::fileReadable(const std::string& path) const
+{
+    return files.count(path) != 0 || (diskFileReadable && diskFileReadable(path));
+}
+
+std::optional<HostModel::SourceFile> HostModel::readMedia(const std::string& path) const
 {
     const auto given = files.find(path);
     if (given != files.end())
         return given->second;
-    const double length = readFileLength ? readFileLength(path) : -1.0;
-    if (length < 0.0)
+    const std::optional<double> length = diskWavLength ? diskWavLength(path) : std::nullopt;
+    if (!length)
         return std::nullopt;
-    return SourceFile{length, false};
+    return SourceFile{*length, false};
 }
 
 int HostModel::destroyedSourceCount() const

@@ -54,10 +54,12 @@ struct HostModel
     double loopStart = 0.0, loopEnd = 0.0;
     std::string projectPath;
     double tempo = 120.0;                    // beats per minute, constant over the whole project
-    std::map<std::string, SourceFile> files; // paths that give a source
-    // A host may make an offline source, of length 0, for a path that names no file.
-    bool offlineSourcesForMissingFiles = false;
-    // Whether SetMediaItemTake_Source refuses every take and source.
+    std::map<std::string, SourceFile> files; // media files the host reads, by path
+    // Faults of the host: GetTrack gives no track, AddMediaItemToTrack no item,
+    // AddTakeToMediaItem no take, SetMediaItemTake_Source refuses every take and source.
+    bool trackLookupsRefused = false;
+    bool itemsRefused = false;
+    bool takesRefused = false;
     bool takeSourcesRefused = false;
     std::vector<std::unique_ptr<Source>> sources;
     std::vector<std::pair<int, int>> commands; // actions run, with their flags
@@ -75,6 +77,9 @@ struct HostModel
     int itemsInLastSnapshot = 0;
     // PreventUIRefresh's counter: 0 when every +1 had its -1.
     int uiRefreshDepth = 0;
+    // The arrange view's redraws: by UpdateArrange, or by a setter asked to refresh, while the
+    // counter above is 0 (the host drops a redraw asked for while refresh is prevented).
+    int arrangeRedraws = 0;
 
     // Every host call in order, as "Name(arguments)"; and those made while another host call
     // was still running, as "Inner in Outer".
@@ -87,9 +92,10 @@ struct HostModel
     // What an action does beyond being recorded (the host's own actions run here); nothing by
     // default.
     std::function<void(int command)> runAction;
-    // The length in seconds of a file not in files, or a negative value when it gives no
-    // source.
-    std::function<double(const std::string& path)> readFileLength;
+    // The file system behind the paths not in files, where there is one (the host simulator's):
+    // whether a file can be opened for reading, and its length in seconds when it reads as WAV.
+    std::function<bool(const std::string& path)> diskFileReadable;
+    std::function<std::optional<double>(const std::string& path)> diskWavLength;
 
     Track& addTrack(bool selected);
     // The names of the calls made, in order.
@@ -100,8 +106,10 @@ struct HostModel
     int destroyedSourceCount() const;
     // Whether a take of the project plays the source.
     bool sourceInUse(const Source* source) const;
-    // The file at path as the host finds it, if it finds one.
-    std::optional<SourceFile> findFile(const std::string& path) const;
+    // Whether the host finds a file it can read at path, media or not (file_exists).
+    bool fileReadable(const std::string& path) const;
+    // The media the host reads at path, if it reads any.
+    std::optional<SourceFile> readMedia(const std::string& path) const;
 
     // Host calls currently running, innermost last.
     std::vector<const char*> runningCalls;

@@ -1,6 +1,8 @@
 // The host functions over the current model, each as the host documents it.
 #include "host_model.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,31 @@ template <typename T> std::string describe(T value)
     }
 }
 
+// A redraw of the arrange view, which the host makes only while nothing prevents refresh.
+void redrawArrange()
+{
+    HostModel& model = hostModel();
+    if (model.uiRefreshDepth == 0)
+        ++model.arrangeRedraws;
+}
+
+// Whether one of the host's media handlers claims the path's extension: such a handler opens a
+// file it cannot read offline, with no length, instead of giving no source. A sample of the
+// host's audio and MIDI formats.
+bool hasMediaExtension(const std::string& path)
+{
+    static const char* const extensions[] = {"wav",  "w64", "rf64", "bwf",  "aif", "aiff", "caf",
+                                             "flac", "mp3", "ogg",  "opus", "wv",  "mid",  "midi"};
+    const auto dot = path.find_last_of(".\\/");
+    if (dot == std::string::npos || path[dot] != '.')
+        return false;
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::any_of(std::begin(extensions), std::end(extensions),
+                       [&](const char* known) { return extension == known; });
+}
+
 // Records one host call for as long as it runs.
 struct Call
 {
@@ -58,7 +85,7 @@ struct Call
 MediaItem* modelAddMediaItemToTrack(MediaTrack* track)
 {
     const Call call("AddMediaItemToTrack", track);
-    if (track == nullptr)
+    if (track == nullptr || hostModel().itemsRefused)
         return nullptr;
     auto& items = as<HostModel::Track>(track)->items;
     items.push_back(std::make_unique<HostModel::Item>());
@@ -68,7 +95,7 @@ MediaItem* modelAddMediaItemToTrack(MediaTrack* track)
 MediaItem_Take* modelAddTakeToMediaItem(MediaItem* item)
 {
     const Call call("AddTakeToMediaItem", item);
-    if (item == nullptr)
+    if (item == nullptr || hostModel().takesRefused)
         return nullptr;
     auto& takes = as<HostModel::Item>(item)->takes;
     takes.push_back(std::make_unique<HostModel::Take>());
@@ -93,10 +120,11 @@ PCM_source* modelGetMediaItemTake_Source(MediaItem_Take* take)
     return take == nullptr ? nullptr : as<PCM_source>(as<HostModel::Take>(take)->source);
 }
 
+// True for any file the host can open for reading, whatever it holds.
 bool modelfile_exists(const char* path)
 {
     const Call call("file_exists", path);
-    return path != nullptr && hostModel().findFile(path).has_value();
+    return path != nullptr && hostModel().fileReadable(path);
 }
 
 double modelGetMediaSourceLength(PCM_source* source, bool* lengthIsQN)
@@ -203,7 +231,7 @@ MediaTrack* modelGetTrack(ReaProject* project, int index)
 {
     const Call call("GetTrack", project, index);
     auto& tracks = hostModel().tracks;
-    if (index < 0 || index >= static_cast<int>(tracks.size()))
+    if (index < 0 || index >= static_cast<int>(tracks.size()) || hostModel().trackLookupsRefused)
         return nullptr;
     return as<MediaTrack>(tracks[static_cast<size_t>(index)].get());
 }
@@ -224,14 +252,16 @@ void modelMain_OnCommand(int command, int flag)
         model.runAction(command);
 }
 
+// A file the host cannot read (missing, or not media it knows) gives an offline source of length
+// 0 when its extension is one of the host's media formats, and no source otherwise.
 PCM_source* modelPCM_Source_CreateFromFile(const char* path)
 {
     const Call call("PCM_Source_CreateFromFile", path);
     HostModel& model = hostModel();
     if (path == nullptr)
         return nullptr;
-    std::optional<HostModel::SourceFile> file = model.findFile(path);
-    if (!file && model.offlineSourcesForMissingFiles)
+    std::optional<HostModel::SourceFile> file = model.readMedia(path);
+    if (!file && hasMediaExtension(path))
         file = HostModel::SourceFile{};
     if (!file)
         return nullptr;
@@ -291,6 +321,8 @@ bool modelSetMediaItemLength(MediaItem* item, double length, bool refresh)
     if (item == nullptr)
         return false;
     as<HostModel::Item>(item)->length = length;
+    if (refresh)
+        redrawArrange();
     return true;
 }
 
@@ -300,6 +332,8 @@ bool modelSetMediaItemPosition(MediaItem* item, double position, bool refresh)
     if (item == nullptr)
         return false;
     as<HostModel::Item>(item)->position = position;
+    if (refresh)
+        redrawArrange();
     return true;
 }
 
@@ -356,6 +390,7 @@ void modelUndo_EndBlock2(ReaProject* project, const char* description, int flags
 void modelUpdateArrange()
 {
     const Call call("UpdateArrange");
+    redrawArrange();
 }
 
 void modelUpdateItemInProject(MediaItem* item)

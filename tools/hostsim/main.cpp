@@ -1,13 +1,13 @@
 // A stand-in for the host: loads the extension, hands it a plug-in record over a simulated
 // project, serves the Windows message loop on its main thread, and writes what happened.
 #include "crash_report.h"
+#include "disk_files.h"
 #include "extensions.h"
 #include "failing_allocations.h"
 #include "message_box_watcher.h"
 #include "message_loop.h"
 #include "scenario.h"
 #include "state_json.h"
-#include "wav_file_length.h"
 
 #include <atomic>
 #include <cstdio>
@@ -140,7 +140,9 @@ void serve(const Options& options)
 }
 } // namespace
 
-int main(int argc, char** argv)
+// wmain: the arguments as the command line holds them, in UTF-16, so that a path outside the
+// ANSI code page reaches the host as it was typed.
+int wmain(int argc, wchar_t** argv)
 {
     Options options;
     for (int i = 1; i < argc; ++i)
@@ -153,7 +155,7 @@ int main(int argc, char** argv)
         }
         if (i + 1 >= argc)
             return usage(("missing value after " + arg).toRawUTF8());
-        const juce::String value = juce::String::fromUTF8(argv[++i]);
+        const juce::String value(argv[++i]);
         if (arg == "--extension")
             options.extension = value;
         else if (arg == "--resource-path")
@@ -176,12 +178,17 @@ int main(int argc, char** argv)
     if (options.scenario.isNotEmpty())
         read = readScenario(fileArgument(options.scenario));
     if (!read.scenario)
-        return usage(read.error.toRawUTF8());
+    {
+        for (auto& line : juce::StringArray::fromLines(read.error))
+            std::fprintf(stderr, "hostsim: %s\n", line.toRawUTF8());
+        return 2;
+    }
     Scenario& scenario = *read.scenario;
     missingFunctions = scenario.missingFunctions;
     HostModel& project = hostModel();
     project = std::move(scenario.project);
-    project.readFileLength = wavFileLength;
+    project.diskFileReadable = diskFileReadable;
+    project.diskWavLength = diskWavLength;
     project.runAction = [&scenario](int command) { buildPeaks(command, scenario); };
 
     SetConsoleCtrlHandler(onConsoleStop, TRUE);

@@ -115,6 +115,7 @@ juce::String stateJson(const HostModel& project, const std::vector<int>& entryRe
            ",\n" + "  \"sources_destroyed\": " + juce::String(project.destroyedSourceCount()) +
            ",\n" + "  \"undo_points\": [" + undoPoints.joinIntoString(", ") + "],\n" +
            "  \"ui_refresh_depth\": " + juce::String(project.uiRefreshDepth) + ",\n" +
+           "  \"arrange_redraws\": " + juce::String(project.arrangeRedraws) + ",\n" +
            "  \"dispatch\": " + dispatch + ",\n" + "  \"memory\": {\"working_set\": [" +
            workingSet.joinIntoString(", ") + "], \"private\": [" +
            privateBytes.joinIntoString(", ") + "], \"peak_working_set\": [" +

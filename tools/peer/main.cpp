@@ -1,9 +1,10 @@
 // The command-line peer: talks to the extension over its pipe as the desktop application does.
+// Its arguments are read as Unicode and file names sent as UTF-8, full paths only.
+#include "console_line.h"
+#include "full_path.h"
 #include "pipe_client.h"
 #include "process_user.h"
 #include "requests.h"
-
-#include <cstdio>
 
 namespace
 {
@@ -21,29 +22,30 @@ struct Options
     int timeoutMs = 5000;
 };
 
-void printUsage(std::FILE* to)
+void printUsage(Stream to)
 {
-    std::fprintf(
-        to,
-        "usage: peer [--json] [--timeout MS] version | project-path | info |\n"
-        "            spot FILE... [--name N] [--in S] [--out S]\n"
-        "Sends a request to the extension on %s (for spot, one per FILE, each\n"
-        "placed at the end of the one before) and prints each reply; --json prints one\n"
-        "JSON object per reply. --timeout bounds the wait for the pipe and for each reply\n"
-        "(default %d ms).\n",
-        extensionPipePath().toRawUTF8(), Options().timeoutMs);
+    writeLine(to, "usage: peer [--json] [--timeout MS] version | project-path | info |\n"
+                  "            spot FILE... [--name N] [--in S] [--out S]\n"
+                  "Sends a request to the extension on " +
+                      extensionPipePath() +
+                      " (for spot, one per\n"
+                      "FILE, each placed at the end of the one before; a relative FILE is taken\n"
+                      "from the current folder) and prints each reply; --json prints one JSON\n"
+                      "object per reply. --timeout bounds the wait for the pipe while another\n"
+                      "program is connected to it, and the wait for each reply (default " +
+                      juce::String(Options().timeoutMs) + " ms).");
 }
 
 int usage(const juce::String& problem)
 {
-    std::fprintf(stderr, "peer: %s\n", problem.toRawUTF8());
-    printUsage(stderr);
+    writeLine(Stream::error, "peer: " + problem);
+    printUsage(Stream::error);
     return 2;
 }
 
 int fail(int code, const juce::String& message)
 {
-    std::fprintf(stderr, "peer: %s\n", message.toRawUTF8());
+    writeLine(Stream::error, "peer: " + message);
     return code;
 }
 
@@ -60,7 +62,7 @@ juce::String hex(const juce::MemoryBlock& block)
 
 void print(const juce::String& line)
 {
-    std::printf("%s\n", line.toRawUTF8());
+    writeLine(Stream::output, line);
 }
 
 // The request for the command; for a spot, that of one of its files.
@@ -147,21 +149,23 @@ int report(const Options& options, const juce::MemoryBlock& payload, const juce:
 }
 } // namespace
 
-int main(int argc, char** argv)
+// wmain: the arguments as the command line holds them, in UTF-16; main's would be in the ANSI
+// code page, which cannot hold most names and turns the rest into bytes that are not UTF-8.
+int wmain(int argc, wchar_t** argv)
 {
     Options options;
     for (int i = 1; i < argc; ++i)
     {
-        const juce::String arg = juce::String::fromUTF8(argv[i]);
+        const juce::String arg(argv[i]);
         auto value = [&]() -> std::optional<juce::String>
         {
             if (i + 1 >= argc)
                 return std::nullopt;
-            return juce::String::fromUTF8(argv[++i]);
+            return juce::String(argv[++i]);
         };
         if (arg == "--help")
         {
-            printUsage(stdout);
+            printUsage(Stream::output);
             return 0;
         }
         if (arg == "--json")
@@ -183,7 +187,7 @@ int main(int argc, char** argv)
         else if (options.command.isEmpty())
             options.command = arg;
         else if (options.command == "spot" && !arg.startsWith("--"))
-            options.files.add(arg);
+            options.files.add(fullPath(arg));
         else
             return usage("unexpected argument " + arg);
     }
@@ -194,7 +198,12 @@ int main(int argc, char** argv)
         return usage("spot needs a FILE");
 
     PipeClient client;
-    if (!openPipe(client, options.timeoutMs))
+    if (!openPipe(client, options.timeoutMs) && pipeWasBusy(client))
+        return fail(6, "the extension on " + extensionPipePath() +
+                           " is busy: another program is connected to it, and did not let go "
+                           "within " +
+                           juce::String(options.timeoutMs) + " ms (error 231)");
+    if (client.handle == nullptr)
         return fail(3, "no extension is listening on " + extensionPipePath() + " (error " +
                            juce::String(static_cast<int>(client.lastError)) + ")");
     // Any program can serve the name first: nothing is sent to one running as another user.

@@ -84,6 +84,11 @@ bool openPipe(PipeClient& client, int timeoutMs, const juce::String& path)
     }
 }
 
+bool pipeWasBusy(const PipeClient& client)
+{
+    return client.handle == nullptr && client.lastError == ERROR_PIPE_BUSY;
+}
+
 void closePipe(PipeClient& client)
 {
     if (client.handle != nullptr)

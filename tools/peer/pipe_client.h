@@ -28,6 +28,10 @@ juce::String extensionPipePath();
 bool openPipe(PipeClient& client, int timeoutMs, const juce::String& path = extensionPipePath());
 void closePipe(PipeClient& client);
 
+// Whether the last open failed because another program was connected to the pipe's one
+// instance, and stayed connected (ERROR_PIPE_BUSY): a server is there, and busy.
+bool pipeWasBusy(const PipeClient& client);
+
 // Writes all bytes in one write; false when it fails or does not complete within timeoutMs.
 bool writeBytes(PipeClient& client, const void* data, size_t size, int timeoutMs = 5000);
 

@@ -16,9 +16,19 @@ time="$(date -u -d "@$epoch" +%Y-%m-%dT%H:%M:%SZ)"
 prefix="${1:-https://example.invalid/$NAME/v$version/}"
 prefix="${prefix%/}/"
 website="${2:-https://example.invalid/$NAME/}"
+# What the package manager lists the package as (its browser, search, About page and install
+# report show this, not the package's file name), and who it says made it.
+title="Vantorel: spot audio files into REAPER"
+author="Vantorel"
 
-# This version's section of the changelog, without its heading.
+# This version's section of the changelog, without its heading, each bullet and paragraph on one
+# line: the package manager wraps them itself, and indents a line that goes on from the one before
+# as if it were an entry of its own.
 changelog="$(awk -v v="## $version" '$0 == v { on = 1; next } on && /^## / { exit } on' "$ROOT/CHANGELOG.md" \
+    | awk '/^$/ { if (line != "") print line; line = ""; print; next }
+           /^- / { if (line != "") print line; line = $0; next }
+           { sub(/^ +/, ""); line = line == "" ? $0 : line " " $0 }
+           END { if (line != "") print line }' \
     | sed -e '/./,$!d')"
 [ -n "$changelog" ] || { echo "release: CHANGELOG.md has no section \"## $version\"" >&2; exit 1; }
 
@@ -28,7 +38,8 @@ for arch in x64 x86; do
     cp "$ROOT/build/release-$arch/$NAME-$arch.dll" "$OUT/zip/"
     cp "$ROOT/build/release-$arch/$NAME-$arch.dll.debug" "$OUT/symbols/"
 done
-sed "s/@VERSION@/$version/" "$ROOT/tools/release/INSTALL.txt" >"$OUT/zip/INSTALL.txt"
+sed -e "s/@VERSION@/$version/" -e "s/@TITLE@/$title/" "$ROOT/tools/release/INSTALL.txt" \
+    >"$OUT/zip/INSTALL.txt"
 cp "$ROOT/LICENSE" "$OUT/zip/LICENSE"
 "$ROOT/tools/release/third_party_notices.sh" >"$OUT/zip/THIRD-PARTY-NOTICES"
 files=("$NAME-x64.dll" "$NAME-x86.dll" INSTALL.txt LICENSE THIRD-PARTY-NOTICES)
@@ -56,7 +67,7 @@ multihash() { printf '1220%s' "$(awk -v f="$1" '$2 == f { print $1 }' "$OUT/zip/
 xml() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g'; }
 # RTF ignores line breaks in its source: each paragraph is one line, ended by \par.
 about='{\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20
-{\b reaper_vantorel_extension}\par
+{\b '"$title"'}\par
 Lets the Vantorel application place audio files into the project open in REAPER: a file chosen in Vantorel lands as a new item at the edit cursor, with its region and name.\par
 \par
 Install it, restart REAPER, and start Vantorel. The extension writes a short diagnostic log to %APPDATA%\\Vantorel\\Reaper.txt.\par
@@ -72,9 +83,9 @@ cat >"$OUT/index.xml" <<XML
 <?xml version="1.0" encoding="utf-8"?>
 <index version="1" name="$NAME">
   <category name="Extensions">
-    <reapack name="$NAME.ext" type="extension" desc="Places audio files from the Vantorel application into the open project">
+    <reapack name="$NAME.ext" type="extension" desc="$(printf '%s' "$title" | xml)">
 $(metadata "      ")
-      <version name="$version" author="the $NAME authors" time="$time">
+      <version name="$version" author="$(printf '%s' "$author" | xml)" time="$time">
         <changelog><![CDATA[$changelog]]></changelog>
         <source platform="win64" file="$NAME-x64.dll" hash="$(multihash "$NAME-x64.dll")">$(printf '%s' "$prefix$NAME-x64.dll" | xml)</source>
         <source platform="win32" file="$NAME-x86.dll" hash="$(multihash "$NAME-x86.dll")">$(printf '%s' "$prefix$NAME-x86.dll" | xml)</source>

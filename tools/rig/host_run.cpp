@@ -7,9 +7,10 @@
 
 namespace
 {
-// Starts a program with its standard output and error on a pipe: the process and the pipe's
-// read end, or nulls when it cannot be started.
-std::pair<HANDLE, HANDLE> startWithOutputPipe(const juce::String& commandLine)
+// Starts a program with its standard output and error on a pipe, in the folder given (or this
+// process's): the process and the pipe's read end, or nulls when it cannot be started.
+std::pair<HANDLE, HANDLE> startWithOutputPipe(const juce::String& commandLine,
+                                              const juce::File& folder = {})
 {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -24,8 +25,10 @@ std::pair<HANDLE, HANDLE> startWithOutputPipe(const juce::String& commandLine)
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION info{};
     std::wstring command(commandLine.toWideCharPointer());
-    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &info);
+    const std::wstring directory(folder.getFullPathName().toWideCharPointer());
+    const bool started =
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       directory.empty() ? nullptr : directory.c_str(), &startup, &info);
     CloseHandle(writeEnd);
     if (!started)
     {
@@ -95,9 +98,10 @@ juce::File artifactDirectory()
     return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
 }
 
-int runProgram(const juce::String& commandLine, juce::String& output, int timeoutMs)
+int runProgram(const juce::String& commandLine, juce::String& output, int timeoutMs,
+               const juce::File& folder)
 {
-    const auto [process, readEnd] = startWithOutputPipe(commandLine);
+    const auto [process, readEnd] = startWithOutputPipe(commandLine, folder);
     if (process == nullptr)
         return -1;
 

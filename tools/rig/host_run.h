@@ -56,5 +56,7 @@ juce::StringArray endLiveRuns();
 
 juce::File artifactDirectory();
 
-// Runs a program to its end; its exit code, with everything it wrote to stdout and stderr.
-int runProgram(const juce::String& commandLine, juce::String& output, int timeoutMs = 30000);
+// Runs a program to its end, in the given current folder (by default this process's); its exit
+// code, with everything it wrote to stdout and stderr.
+int runProgram(const juce::String& commandLine, juce::String& output, int timeoutMs = 30000,
+               const juce::File& folder = {});

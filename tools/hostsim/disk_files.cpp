@@ -1,21 +1,33 @@
-#include "wav_file_length.h"
+#include "disk_files.h"
 
 #include <juce_core/juce_core.h>
 
-double wavFileLength(const std::string& utf8Path)
+namespace
 {
-    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(
+juce::File onDisk(const std::string& utf8Path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(
         juce::String::fromUTF8(utf8Path.c_str()));
-    juce::FileInputStream in(file);
+}
+} // namespace
+
+bool diskFileReadable(const std::string& utf8Path)
+{
+    return juce::FileInputStream(onDisk(utf8Path)).openedOk();
+}
+
+std::optional<double> diskWavLength(const std::string& utf8Path)
+{
+    juce::FileInputStream in(onDisk(utf8Path));
     if (!in.openedOk())
-        return -1.0;
+        return std::nullopt;
 
     char id[4];
     if (in.read(id, 4) != 4 || std::memcmp(id, "RIFF", 4) != 0)
-        return -1.0;
+        return std::nullopt;
     in.readInt();
     if (in.read(id, 4) != 4 || std::memcmp(id, "WAVE", 4) != 0)
-        return -1.0;
+        return std::nullopt;
 
     juce::uint32 bytesPerSecond = 0;
     while (!in.isExhausted())
@@ -30,8 +42,12 @@ double wavFileLength(const std::string& utf8Path)
             bytesPerSecond = static_cast<juce::uint32>(in.readInt());
         }
         else if (std::memcmp(id, "data", 4) == 0)
-            return bytesPerSecond == 0 ? -1.0 : static_cast<double>(size) / bytesPerSecond;
+        {
+            if (bytesPerSecond == 0)
+                return std::nullopt;
+            return static_cast<double>(size) / bytesPerSecond;
+        }
         in.setPosition(next);
     }
-    return -1.0;
+    return std::nullopt;
 }

@@ -1,0 +1,8 @@
+#pragma once
+
+// Whether a path names the same file whichever program opens it: a drive letter, a colon and a
+// separator ("C:\Audio\kick.wav"), or two separators (a UNC path, "\\server\share\kick.wav", or
+// "\\?\C:\..."), '\' or '/' either way. Windows resolves any other path ("kick.wav",
+// "..\kick.wav", "\Audio\kick.wav", "C:kick.wav") against the current folder of the program
+// that opens it; for a spot, that is the host's, never the peer's.
+bool isAbsolutePath(const char* path);
