@@ -26,13 +26,22 @@ std::pair<HANDLE, HANDLE> startWithOutputPipe(const juce::String& commandLine,
     PROCESS_INFORMATION info{};
     std::wstring command(commandLine.toWideCharPointer());
     const std::wstring directory(folder.getFullPathName().toWideCharPointer());
-    const bool started =
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       directory.empty() ? nullptr : directory.c_str(), &startup, &info);
+    // Wine now and then refuses to start a process among hundreds started in a row (seen once in
+    // a run of the allocation sweep): a few tries a moment apart.
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt)
+    {
+        if (attempt > 0)
+            Sleep(200);
+        started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 directory.empty() ? nullptr : directory.c_str(), &startup, &info);
+    }
+    const DWORD error = GetLastError();
     CloseHandle(writeEnd);
     if (!started)
     {
         CloseHandle(readEnd);
+        SetLastError(error);
         return {nullptr, nullptr};
     }
     CloseHandle(info.hThread);
@@ -158,6 +167,8 @@ HostRun::HostRun(const juce::File& program, const juce::String& arguments)
 void HostRun::launch(const juce::String& command)
 {
     std::tie(process, stdoutRead) = startWithOutputPipe(command);
+    if (process == nullptr)
+        captured = "(the rig could not start it: error " + std::to_string(GetLastError()) + ")\n";
     if (process != nullptr)
     {
         std::lock_guard<std::mutex> guard(liveRunsLock);
