@@ -5,6 +5,7 @@
 #include "pipe_security.h"
 #include "replies.h"
 #include "requests.h"
+#include "scenarios.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST_F(Link, EmptyAndOverlongProjectPaths)
     // A host that fills the whole 4096-byte buffer without a terminator.
     closePipe(peer);
     host->stop();
-    start(juce::String(R"({"project_path": ")") + juce::String::repeatedString("p", 5000) + "\"}");
+    start(longProjectPath(5000));
     const auto reply = request(peer, fromHex("0804"), 5000);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->getSize(), 4u + 2u + 1u + 2u + 4096u);
@@ -338,7 +339,7 @@ TEST(LinkEdges, APeerThatPipelinesLargeMessagesIsServedWithoutATimeOut)
     // Replies and requests each larger than the pipe's 4096-byte buffer: the reply to the first
     // request is being written while the peer, not yet reading, writes the second.
     logFile().deleteFile();
-    HostRun host(R"({"project_path": ")" + juce::String::repeatedString("p", 5000) + "\"}");
+    HostRun host(longProjectPath(5000));
     ASSERT_TRUE(host.waitForOutput("entry 1"));
     PipeClient peer;
     ASSERT_TRUE(openPipe(peer, 5000));
@@ -367,7 +368,7 @@ TEST(LinkEdges, RepliesLargerThanThePipeHoldsArriveWholeInOrderAskedOneByOneOrIn
     // brings the replies waiting near their budget: it is served only if every write before it
     // gave its share of the budget back.
     logFile().deleteFile();
-    HostRun host(R"({"project_path": ")" + juce::String::repeatedString("p", 5000) + "\"}");
+    HostRun host(longProjectPath(5000));
     ASSERT_TRUE(host.waitForOutput("entry 1"));
     PipeClient peer;
     ASSERT_TRUE(openPipe(peer, 5000));

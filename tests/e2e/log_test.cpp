@@ -5,6 +5,7 @@
 #include "log_file.h"
 #include "pipe_client.h"
 #include "requests.h"
+#include "scenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +25,17 @@ TEST(Log, AFloodOfLongFailedSpotsLeavesItWithinItsBounds)
 {
     // Each failed spot writes its text, which quotes the path, as one line. Over a megabyte of
     // them: the file is cut back to its tail as it passes 1 MiB, and no line passes 1 KiB.
-    logFile().deleteFile();
-    HostRun host(R"({"tracks": [{"selected": true}]})");
-    ASSERT_TRUE(host.waitForOutput("entry 1"));
-    PipeClient peer;
-    ASSERT_TRUE(openPipe(peer, 5000));
+    HostAndPeer served(R"({"tracks": [{"selected": true}]})");
+    ASSERT_TRUE(served.ready());
     constexpr int spots = 1300;
     for (int i = 0; i < spots; ++i)
     {
         const std::string path = "C:\\" + std::to_string(i) + std::string(3000, 'p');
-        const auto reply = request(peer, encodeSpotCommand({path}), 10000);
-        ASSERT_TRUE(reply.has_value()) << "spot " << i << ", error " << peer.lastError;
+        const auto reply = request(served.peer, encodeSpotCommand({path}), 10000);
+        ASSERT_TRUE(reply.has_value()) << "spot " << i << ", error " << served.peer.lastError;
     }
-    closePipe(peer);
-    ASSERT_EQ(host.stop(), 0);
+    closePipe(served.peer);
+    ASSERT_EQ(served.host.stop(), 0);
 
     const juce::MemoryBlock bytes = []
     {

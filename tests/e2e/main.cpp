@@ -26,7 +26,10 @@ class HostTranscripts : public testing::EmptyTestEventListener
 class HangReport : public testing::EmptyTestEventListener
 {
 public:
-    static constexpr auto limit = std::chrono::seconds(100);
+    // VANTOREL_HANG_SECONDS sets it where everything runs many times slower (an emulated machine).
+    const std::chrono::seconds limit{std::getenv("VANTOREL_HANG_SECONDS") != nullptr
+                                         ? std::atoi(std::getenv("VANTOREL_HANG_SECONDS"))
+                                         : 100};
 
 private:
     std::mutex lock;

@@ -5,6 +5,7 @@
 #include "log_file.h"
 #include "pipe_client.h"
 #include "requests.h"
+#include "scenarios.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -26,12 +27,10 @@ TEST(SpotLimits, AnInvalidRegionPlacesNothingAndIsAnsweredWithCodeSeven)
         {"in not a number", std::nanf(""), {}}, {"out not a number", 1.0f, std::nanf("")},
         {"out infinite", {}, INFINITY},         {"in minus infinite", -INFINITY, {}},
     };
-    logFile().deleteFile();
-    HostRun host(R"({"tracks": [{"selected": true}], "sources": {"C:\\a.wav": 10.0},
-                     "cursor": 7.0})");
-    ASSERT_TRUE(host.waitForOutput("entry 1"));
-    PipeClient peer;
-    ASSERT_TRUE(openPipe(peer, 5000));
+    HostAndPeer served(R"({"tracks": [{"selected": true}], "sources": {"C:\\a.wav": 10.0},
+                           "cursor": 7.0})");
+    ASSERT_TRUE(served.ready());
+    PipeClient& peer = served.peer;
     for (const auto& region : regions)
     {
         const auto reply =
@@ -42,9 +41,9 @@ TEST(SpotLimits, AnInvalidRegionPlacesNothingAndIsAnsweredWithCodeSeven)
     const auto empty = request(peer, encodeSpotCommand({"C:\\a.wav", "Take", 2.0f, 2.0f}), 5000);
     EXPECT_EQ(empty ? toHex(*empty) : "<no reply>", "0804");
     closePipe(peer);
-    ASSERT_EQ(host.stop(), 0);
+    ASSERT_EQ(served.host.stop(), 0);
 
-    const juce::var state = host.state();
+    const juce::var state = served.host.state();
     ASSERT_TRUE(state.isObject()) << "the host wrote no state, or one that does not parse";
     ASSERT_EQ(state["tracks"][0]["items"].size(), 1);
     EXPECT_EQ(static_cast<double>(state["tracks"][0]["items"][0]["length"]), 0.0);
@@ -60,11 +59,9 @@ TEST(SpotLimits, AnInvalidRegionPlacesNothingAndIsAnsweredWithCodeSeven)
 // answered like any other, and the log line is the reply's text.
 TEST(SpotLimits, AFailedSpotWithAPathOfAMegabyteIsAnsweredInFewBytes)
 {
-    logFile().deleteFile();
-    HostRun host(R"({"tracks": [{"selected": true}]})");
-    ASSERT_TRUE(host.waitForOutput("entry 1"));
-    PipeClient peer;
-    ASSERT_TRUE(openPipe(peer, 5000));
+    HostAndPeer served(R"({"tracks": [{"selected": true}]})");
+    ASSERT_TRUE(served.ready());
+    PipeClient& peer = served.peer;
     const std::string path = "C:\\" + std::string(1048465 - 3, 'p');
     const juce::MemoryBlock payload = encodeSpotCommand({path});
     ASSERT_LE(payload.getSize(), 1024u * 1024u) << "within the frame limit";
@@ -78,7 +75,7 @@ TEST(SpotLimits, AFailedSpotWithAPathOfAMegabyteIsAnsweredInFewBytes)
     EXPECT_EQ(text.substr(0, 30), "Unable to find source file:C:\\");
     EXPECT_EQ(text.substr(text.size() - 4), "p\xE2\x80\xA6");
     closePipe(peer);
-    ASSERT_EQ(host.stop(), 0);
+    ASSERT_EQ(served.host.stop(), 0);
     EXPECT_TRUE(linesOfLastSession().contains(juce::String::fromUTF8(text.c_str())));
     EXPECT_FALSE(logLines().joinIntoString("|").contains("peer disconnected"));
 }

@@ -140,11 +140,11 @@ contents="$(unzip -Z1 "$kit" | while read -r file; do
 done | sort -u)"
 check "kit: README.txt lists exactly the kit's files" '[ "$listed" = "$contents" ]'
 check "kit: README.txt has no placeholder left" '! grep -q "@[A-Z_]*@" "$KIT/README.txt"'
-keys="$("$ROOT/tools/release/readme_table.sh" scenario --keys)"
+keys="$("$ROOT/tools/release/rig_table.sh" scenario --keys)"
 undescribed="$(for key in $keys; do grep -q "^$key (default " "$KIT/README.txt" || echo "$key"; done)"
 check "kit: README.txt describes every scenario key ($(echo $undescribed))" \
     '[ -n "$keys" ] && [ -z "$undescribed" ]'
-fields="$("$ROOT/tools/release/readme_table.sh" state --keys)"
+fields="$("$ROOT/tools/release/rig_table.sh" state --keys)"
 undescribed="$(for field in $fields; do grep -qx "$field" "$KIT/README.txt" || echo "$field"; done)"
 check "kit: README.txt describes every field of the state file ($(echo $undescribed))" \
     '[ -n "$fields" ] && [ -z "$undescribed" ]'

@@ -77,6 +77,13 @@ for t in Bounds.AFloodOfLargeRequestsAtABusyHostIsAnsweredWithinTheMemoryBudget 
     check "$t ($said)" '[ "$e2ecode" = 0 ] && tr -d "\r" <"$WORK/e2e.txt" | grep -q "^\[       OK \] $t"'
 done
 
+echo "guest: every allocation of the x86 extension made to fail in turn (load, serve, unload)"
+VANTOREL_HANG_SECONDS=1800 timeout 7200 "$WINE" "$BIN/e2e_tests.exe" \
+    --gtest_filter='Sweeps/FailedAllocations.*load_serve_unload*' >"$WORK/sweep.txt" 2>&1
+sweepcode=$?
+said="$(tr -d '\r' <"$WORK/sweep.txt" | grep -E '^\[  (PASSED|FAILED)  \]|host crashed|Failure|allocation [0-9]+ failed$' | head -n 8 | tr '\n' ' ')"
+check "the allocation sweep ($said)" '[ "$sweepcode" = 0 ] && tr -d "\r" <"$WORK/sweep.txt" | grep -q "^\[  PASSED  \] 8 tests"'
+
 echo "guest: a host missing one function"
 start_host '{"missing_functions": ["GetProjectPath"]}' "--serve-ms 0"
 stop_host

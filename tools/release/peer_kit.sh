@@ -18,8 +18,8 @@ host_functions() {
 rm -rf "$dir" && mkdir -p "$dir"
 while IFS= read -r line; do
     case "$line" in
-        @SCENARIO_KEYS@) "$ROOT/tools/release/readme_table.sh" scenario ;;
-        @STATE_FIELDS@) "$ROOT/tools/release/readme_table.sh" state ;;
+        @SCENARIO_KEYS@) "$ROOT/tools/release/rig_table.sh" scenario ;;
+        @STATE_FIELDS@) "$ROOT/tools/release/rig_table.sh" state ;;
         @REQUIRED_FUNCTIONS@) host_functions REQUIRED ;;
         @OPTIONAL_FUNCTIONS@) host_functions OPTIONAL ;;
         *) printf '%s\n' "${line//@VERSION@/$version}" ;;
