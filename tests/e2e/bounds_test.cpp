@@ -98,6 +98,31 @@ int readReplies(PipeClient& peer, int count, const std::string& expected, int ti
     return matched;
 }
 
+// How many replies in a row are exactly the expected one, read as a JUCE client reads them: each
+// header in one read of 8 bytes (a JUCE peer stops reading for good when that read comes short,
+// so a header split between two writes of the extension would stop it), then the payload.
+int readRepliesAsAJuceClientDoes(PipeClient& peer, int count, const std::string& expected,
+                                 int timeoutMs)
+{
+    const juce::MemoryBlock one = frame(fromHex(expected.c_str()));
+    for (int matched = 0; matched < count; ++matched)
+    {
+        juce::MemoryBlock bytes(one.getSize());
+        const long header = readSome(peer, bytes.getData(), 8, timeoutMs);
+        if (header != 8)
+        {
+            ADD_FAILURE() << "reply " << matched << ": its header came in a read of " << header
+                          << " bytes";
+            return matched;
+        }
+        if (!readBytes(peer, static_cast<char*>(bytes.getData()) + 8, one.getSize() - 8,
+                       timeoutMs) ||
+            bytes != one)
+            return matched;
+    }
+    return count;
+}
+
 int linesStartingWith(const juce::String& prefix)
 {
     int n = 0;
@@ -117,11 +142,11 @@ bool waitForLogLine(const juce::String& prefix, int timeoutMs)
     return false;
 }
 
-void expectServed(const char* who)
+void expectServed(const char* who, int timeoutMs = 5000)
 {
     PipeClient next;
-    ASSERT_TRUE(openPipe(next, 5000)) << who << ": error " << next.lastError;
-    const auto reply = request(next, fromHex("0803"), 5000);
+    ASSERT_TRUE(openPipe(next, timeoutMs)) << who << ": error " << next.lastError;
+    const auto reply = request(next, fromHex("0803"), timeoutMs);
     EXPECT_EQ(reply ? toHex(*reply) : "<no reply>", versionReply) << who;
 }
 
@@ -219,7 +244,7 @@ TEST(Bounds, NoPeerHoldsTheHostsMainThreadAndAPeerThatReadsGetsEveryReply)
                 EXPECT_EQ(writer.join(), habit.requests / batch);
                 juce::Thread::sleep(2000);
             }
-            replies = readReplies(peer, habit.requests, habit.reply, 10000);
+            replies = readRepliesAsAJuceClientDoes(peer, habit.requests, habit.reply, 10000);
         }
         EXPECT_EQ(replies, habit.requests);
         closePipe(peer);
@@ -302,7 +327,8 @@ TEST(Bounds, APeerThatStopsReadingIsDisconnectedWithItsBacklogAndTheNextIsServed
         EXPECT_TRUE(waitForLogLine(stopped, 30000)) << linesOfLastSession().joinIntoString("|");
         EXPECT_TRUE(isDropped(peer));
     }
-    expectServed("the next peer");
+    // At once: not after the rest of its requests (it waited 5 s for them).
+    expectServed("the next peer", 3000);
     ASSERT_EQ(host.stop(), 0);
     EXPECT_EQ(linesStartingWith("peer disconnected"), 1)
         << linesOfLastSession().joinIntoString("|");
