@@ -2,10 +2,10 @@
 // in the next, and so on until a run has no allocation left to fail. Each run loads the extension
 // (also while another program holds the pipe's name, so that the extension waits for it), serves a
 // peer that pipelines a spot, a version and project-path requests (whose replies the link's writer
-// writes in pieces), serves a second peer, and unloads. Whatever fails, the host never ends or
-// hangs: the extension declines the load, or serves with the pipe's access list its own; a peer
-// whose request the failure cost is disconnected with a line in the log, never left waiting; and
-// the next peer is served exactly.
+// writes in pieces, and whose handling a timer resumes after the spot), serves a second peer, and
+// unloads. Whatever fails, the host never ends or hangs: the extension declines the load, or
+// serves with the pipe's access list its own; a peer whose request the failure cost is
+// disconnected with a line in the log, never left waiting; and the next peer is served exactly.
 #include "dropped.h"
 #include "hex.h"
 #include "host_run.h"
@@ -113,8 +113,10 @@ TEST_P(FailedAllocations, NeverEndTheHostAndLeaveNoPeerWaiting)
                                                "--instances one");
             ASSERT_TRUE(holder->waitForOutput("holding"));
         }
+        // The spot's peak building keeps the main thread 15 ms, so that its slice of the queue
+        // ends and a timer resumes it: the timer's allocations are swept too.
         HostRun host(R"({"tracks": [{"selected": true}], "sources": {"C:\\a.wav": 10.0},
-                         "project_path": )" +
+                         "peak_action_schedule_ms": [-15], "project_path": )" +
                      juce::JSON::toString(projectPath) +
                      R"(, "failing_allocations": {"min_bytes": 1, "fail": [)" + juce::String(n) +
                      "]}}");
@@ -150,6 +152,15 @@ TEST_P(FailedAllocations, NeverEndTheHostAndLeaveNoPeerWaiting)
         EXPECT_TRUE(host.output().contains("unload 0")) << host.output();
         const int failed = static_cast<int>(host.state()["allocations_failed"]);
         sweepEnded = failed == 0;
+        if (sweepEnded && n > part * runsPerTest + 1)
+        {
+            // The run before this one failed its allocation n - 1, and this one, with nothing left
+            // to fail, made n - 1 allocations or a few fewer as the threads' timing goes; many
+            // fewer would mean the sweep stopped short of the end.
+            const int counted = static_cast<int>(host.state()["allocations_counted"]);
+            std::printf("the sweep ended at allocation %d; that run made %d\n", n, counted);
+            EXPECT_GE(counted, n - 1 - 10);
+        }
         if (!sweepEnded)
         {
             EXPECT_EQ(failed, 1);

@@ -83,6 +83,7 @@ VANTOREL_HANG_SECONDS=1800 timeout 7200 "$WINE" "$BIN/e2e_tests.exe" \
 sweepcode=$?
 said="$(tr -d '\r' <"$WORK/sweep.txt" | grep -E '^\[  (PASSED|FAILED)  \]|host crashed|Failure|allocation [0-9]+ failed$' | head -n 8 | tr '\n' ' ')"
 check "the allocation sweep ($said)" '[ "$sweepcode" = 0 ] && tr -d "\r" <"$WORK/sweep.txt" | grep -q "^\[  PASSED  \] 8 tests"'
+[ "$sweepcode" = 0 ] || tr -d '\r' <"$WORK/sweep.txt" | grep -v '^allocation [0-9]* failed$' | grep -A 30 -m 3 'Failure' | head -n 120
 
 echo "guest: a host missing one function"
 start_host '{"missing_functions": ["GetProjectPath"]}' "--serve-ms 0"

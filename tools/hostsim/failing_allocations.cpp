@@ -16,20 +16,30 @@ HMODULE planned = nullptr;
 
 // Where a failed allocation was made, as return addresses (those inside the extension as offsets
 // from its base, for addr2line on its symbols), so that a test that fails shows which one it was.
-void printCallers(int number)
+// On x86 a walk follows frame pointers, which the optimised extension does not keep (it faulted in
+// the host there): only the immediate caller is printed.
+void printCallers(int number, void* caller)
 {
-    void* frames[24];
-    const USHORT n = RtlCaptureStackBackTrace(2, 24, frames, nullptr);
     MODULEINFO info{};
     GetModuleInformation(GetCurrentProcess(), planned, &info, sizeof info);
     const auto base = reinterpret_cast<uintptr_t>(info.lpBaseOfDll);
-    std::printf("allocation %d failed, made from", number);
+    std::printf("allocation %d failed", number);
+#if !defined(_WIN64)
+    const auto at = reinterpret_cast<uintptr_t>(caller);
+    if (at >= base && at < base + info.SizeOfImage)
+        std::printf(", made from dll+0x%llx", static_cast<unsigned long long>(at - base));
+#else
+    (void)caller;
+    void* frames[24];
+    const USHORT n = RtlCaptureStackBackTrace(2, 24, frames, nullptr);
+    std::printf(", made from");
     for (USHORT i = 0; i < n; ++i)
     {
         const auto at = reinterpret_cast<uintptr_t>(frames[i]);
         if (at >= base && at < base + info.SizeOfImage)
             std::printf(" dll+0x%llx", static_cast<unsigned long long>(at - base));
     }
+#endif
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -42,7 +52,7 @@ Calloc realCalloc = std::calloc;
 Realloc realRealloc = std::realloc;
 
 // Whether this allocation is one the plan fails.
-bool fails(size_t bytes)
+bool fails(size_t bytes, void* caller)
 {
     if (bytes < plan.minBytes)
         return false;
@@ -50,23 +60,23 @@ bool fails(size_t bytes)
     if (plan.failing.count(number) == 0)
         return false;
     ++failed;
-    printCallers(number);
+    printCallers(number, caller);
     return true;
 }
 
 void* planMalloc(size_t bytes)
 {
-    return fails(bytes) ? nullptr : realMalloc(bytes);
+    return fails(bytes, __builtin_return_address(0)) ? nullptr : realMalloc(bytes);
 }
 
 void* planCalloc(size_t count, size_t size)
 {
-    return fails(count * size) ? nullptr : realCalloc(count, size);
+    return fails(count * size, __builtin_return_address(0)) ? nullptr : realCalloc(count, size);
 }
 
 void* planRealloc(void* block, size_t bytes)
 {
-    return fails(bytes) ? nullptr : realRealloc(block, bytes);
+    return fails(bytes, __builtin_return_address(0)) ? nullptr : realRealloc(block, bytes);
 }
 
 // The module's import slot of a function of its C runtime, by name, or null.
