@@ -5,6 +5,10 @@
 #include "pipe_name.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 namespace
 {
@@ -39,6 +43,27 @@ void logQuietly(const char* line) noexcept
     logQuietly([line] { return juce::String(line); });
 }
 
+// What the exception being handled says.
+juce::String currentFailure()
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return "out of memory";
+    }
+    catch (const std::exception& e)
+    {
+        return e.what();
+    }
+    catch (...)
+    {
+        return "an unknown failure";
+    }
+}
+
 juce::String creationFailure(int error)
 {
     const juce::String code = " (error " + juce::String(error) + ")";
@@ -65,11 +90,23 @@ ReaperBridge::ReaperBridge()
         // Another host, or any program, may hold the name: this one then waits its turn instead
         // of serving beside it, where peers would reach either at random.
         if (!createOwnPipe())
-            nameWaiter = std::thread([this] { waitForPipeName(); });
+        {
+            try
+            {
+                nameWaiter = std::thread([this] { waitForPipeName(); });
+            }
+            catch (const std::system_error&)
+            {
+                throw std::runtime_error(
+                    "the thread waiting for the pipe's name could not be started");
+            }
+        }
     }
     catch (...)
     {
-        // Nothing of a bridge that could not be made (no memory) stays behind in the host.
+        // Nothing of a bridge that could not be made (no memory) stays behind in the host; the
+        // log says why, if it can.
+        logQuietly([] { return "not loaded: " + currentFailure(); });
         disconnect(disconnectTimeoutMs, Notify::no);
         juce::Logger::setCurrentLogger(nullptr);
         juce::shutdownJuce_GUI();

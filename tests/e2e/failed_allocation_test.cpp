@@ -49,6 +49,16 @@ bool openSoon(PipeClient& peer)
     return false;
 }
 
+// Another program holding the pipe's name, when asked for: null when it could not take it.
+std::unique_ptr<HostRun> holdNameIf(bool held)
+{
+    if (!held)
+        return nullptr;
+    auto holder = std::make_unique<HostRun>(artifactDirectory().getChildFile("name_holder.exe"),
+                                            "--instances one");
+    return holder->waitForOutput("holding") ? std::move(holder) : nullptr;
+}
+
 // The first peer: the replies it gets must be the ones it asked for, in order; if the failure cost
 // one of its requests, it must be disconnected, with the log saying why.
 void servePipeliningPeer(PipeClient& peer)
@@ -106,13 +116,8 @@ TEST_P(FailedAllocations, NeverEndTheHostAndLeaveNoPeerWaiting)
     {
         SCOPED_TRACE("allocation " + std::to_string(n) + " failed");
         logFile().deleteFile();
-        std::unique_ptr<HostRun> holder;
-        if (sweep.nameHeldAtLoad)
-        {
-            holder = std::make_unique<HostRun>(artifactDirectory().getChildFile("name_holder.exe"),
-                                               "--instances one");
-            ASSERT_TRUE(holder->waitForOutput("holding"));
-        }
+        const auto holder = holdNameIf(sweep.nameHeldAtLoad);
+        ASSERT_TRUE(!sweep.nameHeldAtLoad || holder != nullptr);
         // The spot's peak building keeps the main thread 15 ms, so that its slice of the queue
         // ends and a timer resumes it: the timer's allocations are swept too.
         HostRun host(R"({"tracks": [{"selected": true}], "sources": {"C:\\a.wav": 10.0},
@@ -181,5 +186,82 @@ INSTANTIATE_TEST_SUITE_P(Sweeps, FailedAllocations,
                              const int from = std::get<1>(row.param) * runsPerTest + 1;
                              return std::string(std::get<0>(row.param).label) + "_from_" +
                                     std::to_string(from);
+                         });
+
+// Each of the extension's first thread starts made to fail in turn (the host short of memory for
+// another stack), with the name free at load and held by another program. The spot's peak
+// building keeps the main thread past the slice, so the rest of the burst waits for a timer,
+// whose thread is one of those that fail: whatever fails, the load is declined with a line in the
+// log, or every request of the peer is answered in order, if late.
+class FailedThreadStarts : public testing::TestWithParam<std::tuple<Sweep, int>>
+{
+};
+
+TEST_P(FailedThreadStarts, NeverEndTheHostOrLeaveRequestsUnanswered)
+{
+    const auto& [sweep, failing] = GetParam();
+    logFile().deleteFile();
+    const auto holder = holdNameIf(sweep.nameHeldAtLoad);
+    ASSERT_TRUE(!sweep.nameHeldAtLoad || holder != nullptr);
+    HostRun host(R"({"tracks": [{"selected": true}], "sources": {"C:\\a.wav": 10.0},
+                     "peak_action_schedule_ms": [-15], "failing_thread_starts": [)" +
+                 juce::String(failing) + "]}");
+    ASSERT_TRUE(host.waitForOutput("entry ", 20000));
+    if (holder != nullptr)
+    {
+        EXPECT_EQ(holder->stop(), 0);
+    }
+    if (host.output().contains("entry 1"))
+    {
+        PipeClient peer;
+        ASSERT_TRUE(openSoon(peer)) << "error " << peer.lastError << "\n" << host.output();
+        constexpr int spots = 40;
+        juce::MemoryBlock burst;
+        for (int i = 0; i < spots; ++i)
+        {
+            const auto spot = frame(encodeSpotCommand({"C:\\a.wav", "Take"}));
+            burst.append(spot.getData(), spot.getSize());
+        }
+        ASSERT_TRUE(writeBytes(peer, burst.getData(), burst.getSize()));
+        for (int i = 0; i < spots; ++i)
+        {
+            const auto reply = readFrame(peer, 10000);
+            ASSERT_TRUE(reply) << "reply " << i << " of " << spots << " never came\n"
+                               << host.output() << logLines().joinIntoString("\n");
+            EXPECT_EQ(toHex(*reply), spotDoneReply);
+        }
+    }
+    else
+    {
+        const juce::String expected = sweep.nameHeldAtLoad && failing == 1
+                                          ? "the thread waiting for the pipe's name"
+                                          : "the link's threads";
+        EXPECT_TRUE(logLines().contains("not loaded: " + expected + " could not be started"))
+            << logLines().joinIntoString("\n");
+    }
+    ASSERT_EQ(host.stop(15000), 0) << host.output();
+    EXPECT_TRUE(host.output().contains("unload 0")) << host.output();
+    EXPECT_TRUE(host.output().contains("thread start " + juce::String(failing) + " failed"))
+        << "the extension started fewer threads than the table fails\n"
+        << host.output();
+}
+
+// The connection thread, the reply writer and the timer thread; with the name held, the thread
+// that waits for it before them.
+std::vector<std::tuple<Sweep, int>> threadStarts()
+{
+    std::vector<std::tuple<Sweep, int>> rows;
+    for (int n = 1; n <= 3; ++n)
+        rows.emplace_back(Sweep{"load_serve_unload", false}, n);
+    for (int n = 1; n <= 4; ++n)
+        rows.emplace_back(Sweep{"name_held_at_load", true}, n);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachInTurn, FailedThreadStarts, testing::ValuesIn(threadStarts()),
+                         [](const auto& row)
+                         {
+                             return std::string(std::get<0>(row.param).label) + "_thread_" +
+                                    std::to_string(std::get<1>(row.param));
                          });
 } // namespace

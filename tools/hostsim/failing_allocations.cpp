@@ -1,6 +1,7 @@
 #include "failing_allocations.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +80,25 @@ void* planRealloc(void* block, size_t bytes)
     return fails(bytes, __builtin_return_address(0)) ? nullptr : realRealloc(block, bytes);
 }
 
+using BeginThread = uintptr_t(__cdecl*)(void*, unsigned, unsigned(__stdcall*)(void*), void*,
+                                        unsigned, unsigned*);
+BeginThread realBeginThread = nullptr;
+std::set<int> failingThreadStarts;
+std::atomic<int> threadStarts{0};
+
+uintptr_t __cdecl planBeginThread(void* security, unsigned stackSize,
+                                  unsigned(__stdcall* start)(void*), void* argument, unsigned flags,
+                                  unsigned* id)
+{
+    const int number = ++threadStarts;
+    if (failingThreadStarts.count(number) == 0)
+        return realBeginThread(security, stackSize, start, argument, flags, id);
+    std::printf("thread start %d failed\n", number);
+    std::fflush(stdout);
+    errno = EAGAIN;
+    return 0;
+}
+
 // The module's import slot of a function of its C runtime, by name, or null.
 void** importSlot(HMODULE module, const char* function)
 {
@@ -136,6 +156,13 @@ bool failAllocationsOf(void* module, const FailingAllocations& failing)
     const bool c = reroute<Calloc>(dll, "calloc", planCalloc, realCalloc);
     const bool r = reroute<Realloc>(dll, "realloc", planRealloc, realRealloc);
     return m || c || r;
+}
+
+bool failThreadStartsOf(void* module, const std::set<int>& failing)
+{
+    failingThreadStarts = failing;
+    return reroute<BeginThread>(static_cast<HMODULE>(module), "_beginthreadex", planBeginThread,
+                                realBeginThread);
 }
 
 int allocationsFailed()

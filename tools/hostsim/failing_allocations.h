@@ -16,6 +16,11 @@ struct FailingAllocations
 // Routes the module's imports of those functions through the plan. False when it imports none.
 bool failAllocationsOf(void* module, const FailingAllocations& plan);
 
+// The extension's thread starts (its C runtime's _beginthreadex, which JUCE's threads and
+// std::thread use) counted from the load on, those whose numbers are listed failing as they fail
+// in a host short of memory or address space for another stack. False when it imports none.
+bool failThreadStartsOf(void* module, const std::set<int>& failing);
+
 // How many allocations the plan has failed so far, and how many it has counted.
 int allocationsFailed();
 int allocationsCounted();

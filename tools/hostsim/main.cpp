@@ -208,6 +208,9 @@ int wmain(int argc, wchar_t** argv)
     if (scenario.failingAllocations)
         for (auto& extension : loaded.extensions)
             failAllocationsOf(extension.module, *scenario.failingAllocations);
+    if (!scenario.failingThreadStarts.empty())
+        for (auto& extension : loaded.extensions)
+            failThreadStartsOf(extension.module, scenario.failingThreadStarts);
 
     MessageBoxWatcher watcher;
     reaper_plugin_info_t record{};

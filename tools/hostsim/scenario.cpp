@@ -206,6 +206,8 @@ void readHost(ObjectReader& in, Scenario& scenario)
         finish(plan);
         scenario.failingAllocations = allocations;
     }
+    for (int n : numbers<int>(in, "failing_thread_starts", list(in, "failing_thread_starts")))
+        scenario.failingThreadStarts.insert(n);
 }
 } // namespace
 

@@ -33,6 +33,8 @@ struct Scenario
     int busyAfterLoadMs = 0;
     // The extension's allocations made to fail, as in a host out of address space.
     std::optional<FailingAllocations> failingAllocations;
+    // The extension's thread starts made to fail, counted from 1.
+    std::set<int> failingThreadStarts;
     HostModel project;
 };
 
