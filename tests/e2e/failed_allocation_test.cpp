@@ -189,10 +189,11 @@ INSTANTIATE_TEST_SUITE_P(Sweeps, FailedAllocations,
                          });
 
 // Each of the extension's first thread starts made to fail in turn (the host short of memory for
-// another stack), with the name free at load and held by another program. The spot's peak
-// building keeps the main thread past the slice, so the rest of the burst waits for a timer,
-// whose thread is one of those that fail: whatever fails, the load is declined with a line in the
-// log, or every request of the peer is answered in order, if late.
+// another stack), with the name free at load and held by another program. Each spot's peak
+// building keeps the main thread past the slice, so the rest of the burst waits for a timer each
+// time, and the timer thread is one of those that fail: whatever fails, the load is declined with
+// a line in the log, or every request of the peer is answered in order, a second late at most
+// (a timer thread that never came cost each slice a second).
 class FailedThreadStarts : public testing::TestWithParam<std::tuple<Sweep, int>>
 {
 };
@@ -203,8 +204,13 @@ TEST_P(FailedThreadStarts, NeverEndTheHostOrLeaveRequestsUnanswered)
     logFile().deleteFile();
     const auto holder = holdNameIf(sweep.nameHeldAtLoad);
     ASSERT_TRUE(!sweep.nameHeldAtLoad || holder != nullptr);
+    constexpr int spots = 40;
+    juce::StringArray busy;
+    for (int i = 0; i < spots; ++i)
+        busy.add("-15");
     HostRun host(R"({"tracks": [{"selected": true}], "sources": {"C:\\a.wav": 10.0},
-                     "peak_action_schedule_ms": [-15], "failing_thread_starts": [)" +
+                     "peak_action_schedule_ms": [)" +
+                 busy.joinIntoString(", ") + R"(], "failing_thread_starts": [)" +
                  juce::String(failing) + "]}");
     ASSERT_TRUE(host.waitForOutput("entry ", 20000));
     if (holder != nullptr)
@@ -215,13 +221,13 @@ TEST_P(FailedThreadStarts, NeverEndTheHostOrLeaveRequestsUnanswered)
     {
         PipeClient peer;
         ASSERT_TRUE(openSoon(peer)) << "error " << peer.lastError << "\n" << host.output();
-        constexpr int spots = 40;
         juce::MemoryBlock burst;
         for (int i = 0; i < spots; ++i)
         {
             const auto spot = frame(encodeSpotCommand({"C:\\a.wav", "Take"}));
             burst.append(spot.getData(), spot.getSize());
         }
+        const auto start = juce::Time::getMillisecondCounter();
         ASSERT_TRUE(writeBytes(peer, burst.getData(), burst.getSize()));
         for (int i = 0; i < spots; ++i)
         {
@@ -230,6 +236,8 @@ TEST_P(FailedThreadStarts, NeverEndTheHostOrLeaveRequestsUnanswered)
                                << host.output() << logLines().joinIntoString("\n");
             EXPECT_EQ(toHex(*reply), spotDoneReply);
         }
+        // About 2 s; a hang guard, not a measure.
+        EXPECT_LT(juce::Time::getMillisecondCounter() - start, 20000u);
     }
     else
     {

@@ -77,12 +77,13 @@ for t in Bounds.AFloodOfLargeRequestsAtABusyHostIsAnsweredWithinTheMemoryBudget 
     check "$t ($said)" '[ "$e2ecode" = 0 ] && tr -d "\r" <"$WORK/e2e.txt" | grep -q "^\[       OK \] $t"'
 done
 
-echo "guest: every allocation of the x86 extension made to fail in turn (load, serve, unload)"
+echo "guest: every allocation, and every thread start, of the x86 extension made to fail in turn (load, serve, unload)"
 VANTOREL_HANG_SECONDS=1800 timeout 7200 "$WINE" "$BIN/e2e_tests.exe" \
-    --gtest_filter='Sweeps/FailedAllocations.*load_serve_unload*' >"$WORK/sweep.txt" 2>&1
+    --gtest_filter='Sweeps/FailedAllocations.*load_serve_unload*:EachInTurn/FailedThreadStarts.*load_serve_unload*' \
+    >"$WORK/sweep.txt" 2>&1
 sweepcode=$?
 said="$(tr -d '\r' <"$WORK/sweep.txt" | grep -E '^\[  (PASSED|FAILED)  \]|host crashed|Failure|allocation [0-9]+ failed$' | head -n 8 | tr '\n' ' ')"
-check "the allocation sweep ($said)" '[ "$sweepcode" = 0 ] && tr -d "\r" <"$WORK/sweep.txt" | grep -q "^\[  PASSED  \] 8 tests"'
+check "the allocation and thread-start sweeps ($said)" '[ "$sweepcode" = 0 ] && tr -d "\r" <"$WORK/sweep.txt" | grep -q "^\[  PASSED  \] 11 tests"'
 [ "$sweepcode" = 0 ] || tr -d '\r' <"$WORK/sweep.txt" | grep -v '^allocation [0-9]* failed$' | grep -A 30 -m 3 'Failure' | head -n 120
 
 echo "guest: a host missing one function"
