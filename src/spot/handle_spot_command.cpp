@@ -121,11 +121,13 @@ bool hostSaysFileIsMissing(const char* path)
 
 // The source of the file at path with its length, or null when the host has nothing to play
 // there. A path that is not absolute would be taken from the host's current folder, not the
-// peer's. The host opens a file of an audio format that it cannot read (or cannot find) offline,
-// with no length, and placed that would be an empty item: such a source is released.
+// peer's; one longer than any Windows path names no file, and the host's search for it would
+// cost its main thread time in proportion (27 ms for 1 MiB in the simulated host). The host opens a
+// file of an audio format that it cannot read (or cannot find) offline, with no length, and placed
+// that would be an empty item: such a source is released.
 PCM_source* openSource(const char* path, double& length, bool& lengthIsQuarterNotes)
 {
-    if (!isAbsolutePath(path) || hostSaysFileIsMissing(path))
+    if (!isAbsolutePath(path) || isLongerThanAnyWindowsPath(path) || hostSaysFileIsMissing(path))
         return nullptr;
     PCM_source* source = PCM_Source_CreateFromFile(path);
     if (source == nullptr)

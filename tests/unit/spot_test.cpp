@@ -575,6 +575,42 @@ TEST_F(Spotting, APathTooLongToQuoteIsCutAndMarked)
     }
 }
 
+// Windows has no path longer than 32,767 UTF-16 units: a longer one is refused as a missing file
+// without asking the host, whose search would cost its main thread time in proportion.
+TEST_F(Spotting, APathLongerThanAnyWindowsPathIsNotHandedToTheHost)
+{
+    host.addTrack(true);
+    const std::string root = "C:\\";
+    const std::string euro = "\xE2\x82\xAC", note = "\xF0\x9D\x84\x9E"; // 1 and 2 units
+    const struct
+    {
+        std::string path;
+        bool handed;
+    } rows[] = {
+        {root + std::string(32767 - 3, 'p'), true},
+        {root + std::string(32767 - 2, 'p'), false},
+        {root + std::string(32767 - 4, 'p') + euro, true},
+        {root + std::string(32767 - 5, 'p') + note, true},
+        {root + std::string(32767 - 4, 'p') + note, false},
+        {root + std::string(1024 * 1024, 'p'), false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.path.size()) + " bytes");
+        host.calls.clear();
+        host.files[row.path] = {1.0};
+        SpotCommand command;
+        command.set_file_path(row.path);
+        const juce::Result outcome = handleSpotCommand(command);
+        EXPECT_EQ(outcome.wasOk(), row.handed) << outcome.getErrorMessage();
+        if (!row.handed)
+        {
+            EXPECT_EQ(spotFailureCode(outcome.getErrorMessage()), 1);
+            EXPECT_TRUE(host.calls.empty()) << "nothing is asked of the host";
+        }
+    }
+}
+
 TEST_F(Spotting, MalformedUtf8PathIsPassedOnAndReportedSafely)
 {
     // Found by fuzzing: JUCE's own conversion of an overlong form overran its buffer.
