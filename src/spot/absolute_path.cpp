@@ -23,12 +23,16 @@ bool isAbsolutePath(const char* path)
 }
 
 // UTF-16 units counted from the UTF-8: one per sequence, two for a four-byte one (lead byte F0 to
-// F4); stray continuation bytes are not counted. Counting stops past the limit.
+// F4). Whatever the bytes, no unit takes more than three of them: Windows makes a malformed
+// sequence one replacement character, so a path of stray continuation bytes, which the count
+// skips, is bounded by its bytes. Counting stops past either limit.
 bool isLongerThanAnyWindowsPath(const char* path)
 {
-    long units = 0;
-    for (const char* c = path; *c != '\0' && units <= maxWindowsPathUnits; ++c)
+    long units = 0, bytes = 0;
+    for (const char* c = path; *c != '\0'; ++c)
     {
+        if (++bytes > 3 * maxWindowsPathUnits || units > maxWindowsPathUnits)
+            return true;
         const auto byte = static_cast<unsigned char>(*c);
         if ((byte & 0xC0) != 0x80)
             units += byte >= 0xF0 && byte <= 0xF4 ? 2 : 1;

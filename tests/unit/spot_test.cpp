@@ -593,6 +593,10 @@ TEST_F(Spotting, APathLongerThanAnyWindowsPathIsNotHandedToTheHost)
         {root + std::string(32767 - 5, 'p') + note, true},
         {root + std::string(32767 - 4, 'p') + note, false},
         {root + std::string(1024 * 1024, 'p'), false},
+        // Malformed: stray continuation bytes, each a replacement character to Windows.
+        {root + std::string(3 * 32767 - 3, '\x80'), true},
+        {root + std::string(3 * 32767 - 2, '\x80'), false},
+        {root + std::string(1024 * 1024, '\x80'), false},
     };
     for (const auto& row : rows)
     {
